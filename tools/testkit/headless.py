@@ -1,0 +1,172 @@
+"""A headless desktop for end-to-end tests: Xvfb, a private session bus, an optional
+window manager, and a private home with its own XDG folders.
+
+Use it from tests run by the Debian interpreter (/usr/bin/python3):
+
+    with HeadlessDesktop() as desk:
+        proc = desk.spawn([launcher])
+        desk.wait_for(lambda: desk.find_windows("Modaro"), timeout=30)
+        desk.screenshot("/tmp/shot.png")
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+
+class HeadlessDesktop:
+    def __init__(self, width=1920, height=1080, window_manager=False, private_home=True,
+                 extra_env=None):
+        self.width = width
+        self.height = height
+        self.window_manager = window_manager
+        self.private_home = private_home
+        self.extra_env = dict(extra_env or {})
+        self.display = None
+        self.env = None
+        self.home = None
+        self._owned = []  # processes we started and must stop, newest last
+        self._tmp = None
+
+    # -- lifecycle ---------------------------------------------------------
+    def __enter__(self):
+        try:
+            self._tmp = tempfile.mkdtemp(prefix="modaro-desk-")
+            self.display = self._start_xvfb()
+            env = dict(os.environ)
+            env.pop("WAYLAND_DISPLAY", None)
+            env["DISPLAY"] = self.display
+            env["GDK_BACKEND"] = "x11"
+            env["NO_AT_BRIDGE"] = "1"
+            env["GTK_A11Y"] = "none"
+            if self.private_home:
+                self.home = os.path.join(self._tmp, "home")
+                for sub in (".config", ".local/share", ".local/state", ".cache", "runtime"):
+                    os.makedirs(os.path.join(self.home, sub), exist_ok=True)
+                os.chmod(os.path.join(self.home, "runtime"), 0o700)
+                env["HOME"] = self.home
+                env["XDG_CONFIG_HOME"] = os.path.join(self.home, ".config")
+                env["XDG_DATA_HOME"] = os.path.join(self.home, ".local/share")
+                env["XDG_STATE_HOME"] = os.path.join(self.home, ".local/state")
+                env["XDG_CACHE_HOME"] = os.path.join(self.home, ".cache")
+                env["XDG_RUNTIME_DIR"] = os.path.join(self.home, "runtime")
+            env.update(self.extra_env)
+            self.env = env
+            env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
+            if self.window_manager:
+                self._own(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL))
+                time.sleep(0.5)
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for proc in reversed(self._owned):
+            stop_process(proc)
+        self._owned.clear()
+        if self._tmp:
+            shutil.rmtree(self._tmp, ignore_errors=True)
+        return False
+
+    def _own(self, proc):
+        self._owned.append(proc)
+        return proc
+
+    def _start_xvfb(self):
+        read_fd, write_fd = os.pipe()
+        proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+             f"{self.width}x{self.height}x24", "-nolisten", "tcp", "+extension", "RANDR"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        self._own(proc)
+        number = b""
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start (is the xvfb package installed?)")
+                number += chunk
+        return ":" + number.decode().strip()
+
+    def _start_session_bus(self):
+        proc = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, env=self.env)
+        self._own(proc)
+        address = proc.stdout.readline().decode().strip()
+        if not address:
+            raise RuntimeError("dbus-daemon did not start (is the dbus package installed?)")
+        return address
+
+    # -- helpers for tests -------------------------------------------------
+    def spawn(self, argv, env=None, **kwargs):
+        """Starts a program on this desktop; it is stopped when the desktop closes."""
+        full_env = dict(self.env)
+        full_env.update(env or {})
+        return self._own(subprocess.Popen(argv, env=full_env, **kwargs))
+
+    def run(self, argv, env=None, timeout=60, **kwargs):
+        full_env = dict(self.env)
+        full_env.update(env or {})
+        return subprocess.run(argv, env=full_env, timeout=timeout, **kwargs)
+
+    def find_windows(self, name):
+        """Ids of the visible windows whose title contains name (a regular expression)."""
+        result = self.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                          capture_output=True, text=True, timeout=10)
+        return [line for line in result.stdout.split() if line.strip()]
+
+    def window_geometry(self, window_id):
+        result = self.run(["xdotool", "getwindowgeometry", "--shell", window_id],
+                          capture_output=True, text=True, timeout=10)
+        values = dict(line.split("=", 1) for line in result.stdout.split() if "=" in line)
+        return {k: int(v) for k, v in values.items() if v.lstrip("-").isdigit()}
+
+    def key(self, *keys, window=None):
+        argv = ["xdotool", "key"]
+        if window:
+            argv += ["--window", window]
+        self.run(argv + list(keys), timeout=10, check=True)
+
+    def type_text(self, text):
+        self.run(["xdotool", "type", "--delay", "20", text], timeout=60, check=True)
+
+    def screenshot(self, path):
+        self.run(["import", "-window", "root", path], timeout=30, check=True)
+        return path
+
+    @staticmethod
+    def wait_for(predicate, timeout=30.0, interval=0.1):
+        """Polls predicate until it returns something true; returns it, or None on timeout."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = predicate()
+            if value:
+                return value
+            if time.monotonic() >= deadline:
+                return None
+            time.sleep(interval)
+
+
+def stop_process(proc, grace=3.0):
+    if proc.poll() is not None:
+        return
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def free_tcp_port():
+    import socket
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
