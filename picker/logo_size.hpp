@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+
+namespace modaro::picker {
+
+struct PixelSize {
+    long width = 0;
+    long height = 0;
+    bool operator==(const PixelSize&) const = default;
+};
+
+inline constexpr double logoLongSide = 3200.0;
+
+// The raster size of a page whose crop box is boxWidth × boxHeight points and which the
+// page turns by rotationDegrees: the longer displayed side becomes 3200 px, each side
+// rounded half away from zero and at least 1. None for a degenerate or non-finite box.
+std::optional<PixelSize> logoPixelSize(double boxWidth, double boxHeight, int rotationDegrees);
+
+} // namespace modaro::picker
