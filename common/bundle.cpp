@@ -1,8 +1,7 @@
 #include "common/bundle.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
 
@@ -35,7 +34,8 @@ std::optional<std::string> infoValueFromText(const std::string& infoText, const 
     return entry->get<std::string>();
 }
 
-std::optional<std::string> infoValue(const std::filesystem::path& infoFile, const std::string& key) {
+std::optional<std::string> infoValue(const std::filesystem::path& infoFile,
+                                     const std::string& key) {
     std::ifstream in(infoFile, std::ios::binary);
     if (!in) {
         return std::nullopt;

@@ -2,7 +2,6 @@
 
 #include <glib-object.h>
 #include <glib.h>
-
 #include <memory>
 #include <utility>
 

@@ -3,7 +3,6 @@
 #include "common/gobject_ptr.hpp"
 
 #include <glib.h>
-
 #include <memory>
 #include <system_error>
 

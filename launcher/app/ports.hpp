@@ -1,0 +1,68 @@
+#pragma once
+
+#include "launcher/app/service_launch.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace modaro::launcher {
+
+// The narrow interfaces through which the launcher's behaviour reaches the platform.
+// The GTK shell implements them; unit tests implement them with plain fakes.
+
+// Windows and the application itself, as the start-up sequence drives them.
+class StartupShell {
+public:
+    virtual ~StartupShell() = default;
+    virtual bool hasMainWindow() const = 0;
+    // Restores the workbench window if minimised, brings it forward, activates the app.
+    virtual void presentMainWindow() = 0;
+    virtual void showStartupWindow(const std::string& title, const std::string& label,
+                                   bool dark) = 0;
+    virtual void closeStartupWindow() = 0;
+    // Builds the web view with its message handlers and the workbench window around
+    // it (not yet loading anything), makes it key and brings it forward.
+    virtual void openWorkbenchWindow(const std::string& title, bool dark) = 0;
+    virtual void loadWorkbench(const std::string& url) = 0;
+    virtual void activateApplication() = 0;
+    // A modal alert with one button; the application quits once it is dismissed.
+    virtual void showStartFailure(const std::string& message, const std::string& informative) = 0;
+    virtual void quit() = 0;
+    virtual bool systemIsDark() const = 0;
+};
+
+// One GET with its own timeout. done gets the HTTP status (none when nothing
+// answered in time) and the body; it runs later on the main thread, exactly once.
+class HealthProbe {
+public:
+    virtual ~HealthProbe() = default;
+    virtual void get(const std::string& url, double timeoutSeconds,
+                     std::function<void(std::optional<int> status, std::string body)> done) = 0;
+};
+
+class ChildProcess {
+public:
+    virtual ~ChildProcess() = default;
+    virtual bool isRunning() const = 0;
+};
+
+// Starts the service. onExit runs once with the exit status when the child ends.
+class ServiceSpawner {
+public:
+    virtual ~ServiceSpawner() = default;
+    virtual std::variant<std::unique_ptr<ChildProcess>, std::string>
+    spawn(const ServiceCommand& command, int outputFd, std::function<void(int status)> onExit) = 0;
+};
+
+class MainLoop {
+public:
+    virtual ~MainLoop() = default;
+    // Monotonic seconds (not wall-clock time).
+    virtual double uptime() const = 0;
+    virtual void after(double seconds, std::function<void()> task) = 0;
+};
+
+} // namespace modaro::launcher

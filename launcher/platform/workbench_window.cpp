@@ -1,0 +1,109 @@
+#include "launcher/platform/workbench_window.hpp"
+
+#include "common/gobject_ptr.hpp"
+#include "launcher/app/titlebar_style.hpp"
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
+
+namespace modaro::launcher {
+
+std::optional<Size> visibleScreenArea() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) {
+        return std::nullopt;
+    }
+    GListModel* monitors = gdk_display_get_monitors(display);
+    auto monitor =
+        GObjectPtr<GdkMonitor>::adopt(static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0)));
+    if (!monitor) {
+        return std::nullopt;
+    }
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor.get(), &area);
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_MONITOR(monitor.get())) {
+        gdk_x11_monitor_get_workarea(monitor.get(), &area);
+    }
+#endif
+    return Size{static_cast<double>(area.width), static_cast<double>(area.height)};
+}
+
+WebKitWebView* makeWebView(WebKitUserContentManager* contentManager) {
+    return WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", contentManager, nullptr));
+}
+
+GtkWindow* makeWindow(GtkApplication* application, GtkWidget* webView, const std::string& title,
+                      Size requested, bool dark) {
+    WindowGeometry geometry = windowGeometry(requested, visibleScreenArea());
+    GtkWindow* window = GTK_WINDOW(gtk_application_window_new(application));
+    gtk_window_set_default_size(window, static_cast<int>(geometry.size.width),
+                                static_cast<int>(geometry.size.height));
+    gtk_window_set_title(window, title.c_str());
+    gtk_widget_set_size_request(GTK_WIDGET(window), static_cast<int>(geometry.minimum.width),
+                                static_cast<int>(geometry.minimum.height));
+    // The application holds its windows; closing one must not free what it owns.
+    gtk_window_set_hide_on_close(window, FALSE);
+    gtk_window_set_child(window, webView);
+    installWorkbenchTitlebar(window, dark);
+    return window;
+}
+
+namespace {
+
+constexpr const char* titleLabelKey = "modaro-title-label";
+
+GtkLabel* titleLabelOf(GtkWindow* window) {
+    return GTK_LABEL(g_object_get_data(G_OBJECT(window), titleLabelKey));
+}
+
+} // namespace
+
+void installWorkbenchTitlebar(GtkWindow* window, bool dark) {
+    GtkWidget* bar = gtk_header_bar_new();
+    gtk_widget_add_css_class(bar, "workbench-titlebar");
+    GtkWidget* label = gtk_label_new("");
+    gtk_widget_add_css_class(label, "workbench-title");
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+    gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.5f);
+    gtk_widget_set_margin_start(label, static_cast<int>(titleInset));
+    gtk_widget_set_margin_end(label, static_cast<int>(titleInset));
+    // The window title is already announced; the label would only repeat it.
+    gtk_accessible_update_state(GTK_ACCESSIBLE(label), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    gtk_header_bar_set_title_widget(GTK_HEADER_BAR(bar), label);
+    gtk_window_set_titlebar(window, bar);
+    g_object_set_data(G_OBJECT(window), titleLabelKey, label);
+    WorkbenchTitlebar::apply(window, dark);
+    WorkbenchTitlebar::refreshTitle(window);
+}
+
+void WorkbenchTitlebar::apply(GtkWindow* window, bool dark) {
+    gtk_widget_remove_css_class(GTK_WIDGET(window), dark ? "modaro-light" : "modaro-dark");
+    gtk_widget_add_css_class(GTK_WIDGET(window), dark ? "modaro-dark" : "modaro-light");
+}
+
+void WorkbenchTitlebar::refreshTitle(GtkWindow* window) {
+    if (GtkLabel* label = titleLabelOf(window)) {
+        const char* title = gtk_window_get_title(window);
+        gtk_label_set_text(label, title ? title : "");
+    }
+}
+
+void installWorkbenchStyle() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || g_object_get_data(G_OBJECT(display), "modaro-style")) {
+        return;
+    }
+    auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+    std::string css = workbenchStyleSheet();
+    gtk_css_provider_load_from_data(provider.get(), css.c_str(), static_cast<gssize>(css.size()));
+    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider.get()),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_set_data_full(G_OBJECT(display), "modaro-style", g_object_ref(provider.get()),
+                           g_object_unref);
+}
+
+} // namespace modaro::launcher
