@@ -1,0 +1,1 @@
+"""The sample workbench service: a stand-in for the product's real service."""
