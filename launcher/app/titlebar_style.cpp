@@ -28,7 +28,8 @@ std::string rulesFor(const char* windowClass, const TitlebarColors& colors) {
     return w + ", " + w + " > .startup-label { background-color: " + cssColor(colors.background) +
            "; color: " + cssColor(colors.title) + "; }\n" + w +
            " headerbar.workbench-titlebar { background-color: " + cssColor(colors.background) +
-           "; background-image: " + strip + "; box-shadow: none; border: none; }\n" + w +
+           "; color: " + cssColor(colors.title) + "; background-image: " + strip +
+           "; box-shadow: none; border: none; }\n" + w +
            " headerbar.workbench-titlebar .workbench-title { color: " + cssColor(colors.title) +
            "; font-weight: 600; }\n";
 }

@@ -97,7 +97,7 @@ class HeadlessDesktop:
     def _start_session_bus(self):
         proc = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-            stdout=subprocess.PIPE, env=self.env)
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env)
         self._own(proc)
         address = proc.stdout.readline().decode().strip()
         if not address:

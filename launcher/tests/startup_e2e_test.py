@@ -1,0 +1,158 @@
+"""ModaroLauncher starting for real: Xvfb, a private session bus and home, the
+sample workbench service on the workbench port, the launcher's own bundle."""
+
+import json
+import os
+import subprocess
+import unittest
+
+from launcher_e2e import (LAUNCHER, SERVICE_FOLDER, HeadlessDesktop, LauncherRun, ServiceOnPort,
+                          http_json, page_loaded, port_open, save_screenshot,
+                          stop_workbench_service, wait_for, write_preferences)
+
+ALERT_TITLE = "衣境未能启动"
+
+
+class StartupTest(unittest.TestCase):
+    def setUp(self):
+        if port_open():
+            stop_workbench_service()
+        self.desk = HeadlessDesktop(window_manager=True).__enter__()
+        self.addCleanup(self.desk.__exit__, None, None, None)
+        self.addCleanup(stop_workbench_service)
+
+    def launcher(self, *args, env=None):
+        run = LauncherRun(self.desk, *args, env=env)
+        self.addCleanup(run.close)
+        return run
+
+    def service(self, *flags):
+        service = ServiceOnPort(self.desk, *flags)
+        self.addCleanup(service.stop)
+        return service
+
+    def test_a_healthy_service_is_used_with_one_probe_and_no_launch(self):
+        service = self.service()
+        run = self.launcher()
+        self.assertTrue(wait_for(page_loaded, timeout=40), "the workbench page never loaded")
+        self.assertTrue(wait_for(lambda: self.desk.find_windows("^Modaro |^衣境 "), timeout=10))
+        self.assertEqual(service.health_probes(), 1)
+        lines = run.log_lines()
+        self.assertIn("notice: Local service is ready; opening the workbench window", lines)
+        self.assertNotIn("notice: Local service process started", lines)
+        self.assertRegex(lines[0], r"^notice: LaunchServices started version \S+ build \S+$")
+        logs = os.path.join(self.desk.home, ".local/state/Modaro/Logs/Modaro.log")
+        self.assertFalse(os.path.exists(logs), "nothing was launched, so nothing was logged")
+        save_screenshot(self.desk, "workbench-dark.png")
+
+    def test_without_a_service_the_bundled_one_is_launched_exactly_as_described(self):
+        logs = os.path.join(self.desk.home, ".local/state/Modaro/Logs")
+        os.makedirs(logs)
+        with open(os.path.join(logs, "Modaro.log"), "w") as log:
+            log.write("line from an earlier run\n")
+        write_preferences(self.desk, WorkbenchAppearancePreference="light",
+                          WorkbenchLanguagePreference="en")
+        run = self.launcher(env={"MODARO_RELEASE_VERSION": "stale", "MODARO_SAMPLE_START_DELAY": "1.5"})
+        self.assertTrue(wait_for(page_loaded, timeout=60), "the workbench page never loaded")
+
+        launch = http_json("__test/launch")
+        app_py = os.path.join(SERVICE_FOLDER, "app.py")
+        interpreter = os.path.join(SERVICE_FOLDER, "runtime", "x86_64", "bin", "python3")
+        self.assertEqual(os.path.realpath(launch["interpreter"]), os.path.realpath(interpreter))
+        self.assertEqual(launch["orig_argv"][1:], ["-B", "-u", app_py, "--port", "9786"])
+        self.assertEqual(os.path.realpath(launch["cwd"]), os.path.realpath(SERVICE_FOLDER))
+        info = json.load(open(os.path.join(SERVICE_FOLDER, "..", "Info.json")))
+        self.assertEqual(launch["env"], {
+            "MODARO_CONFIG_DIR": os.path.join(self.desk.home, ".local/share/Nimbra/Modaro"),
+            "MODARO_RELEASE_VERSION": info["CFBundleShortVersionString"],
+            "MODARO_RELEASE_BUILD": info["CFBundleVersion"],
+            "PYTHONDONTWRITEBYTECODE": "1",
+        })
+        self.assertTrue(launch["dont_write_bytecode"])
+        self.assertTrue(launch["unbuffered"])
+
+        self.assertIn("notice: Local service process started", run.log_lines())
+        with open(os.path.join(logs, "Modaro.log")) as log:
+            text = log.read()
+        self.assertTrue(text.startswith("line from an earlier run\n"), text[:200])
+        self.assertIn("Modaro sample workbench: listening on http://127.0.0.1:9786/", text)
+        self.assertTrue(wait_for(lambda: self.desk.find_windows("^Modaro "), timeout=10),
+                        "the English title names the window")
+        save_screenshot(self.desk, "workbench-light.png")
+
+    def test_a_different_edition_shows_the_other_version_alert_and_quits_after_it(self):
+        self.service("--health", "wrong-edition")
+        run = self.launcher()
+        alert = wait_for(lambda: self.desk.find_windows(ALERT_TITLE), timeout=20)
+        self.assertTrue(alert, "no start failure alert")
+        save_screenshot(self.desk, "alert-different-edition.png")
+        self.assertIsNone(run.proc.poll(), "the alert waits for the user")
+        self.desk.run(["xdotool", "windowactivate", "--sync", alert[0]], timeout=10)
+        self.desk.key("Return")
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertFalse(self.desk.find_windows("^衣境 "), "no workbench window was opened")
+        self.assertNotIn("notice: Local service process started", run.log_lines())
+
+    def test_a_service_that_dies_before_it_is_ready_ends_in_the_plain_alert(self):
+        run = self.launcher(env={"MODARO_SAMPLE_CRASH_BEFORE_READY": "3"})
+        self.assertTrue(wait_for(lambda: self.desk.find_windows(ALERT_TITLE), timeout=30))
+        lines = run.log_lines()
+        self.assertIn("notice: Local service process started", lines)
+        self.assertIn("info: Local service exited with status 3", lines)
+        self.desk.key("Return")
+        self.assertEqual(run.wait_exit(), 0)
+
+    def test_a_missing_service_runtime_is_logged_privately_and_alerted(self):
+        # A bundle without a bundled service: the launch looks in the folder that
+        # contains the bundle, finds no interpreter there, and cannot start.
+        bin_folder = os.path.join(self.desk.home, "Copy", "Modaro", "bin")
+        os.makedirs(bin_folder)
+        copy = os.path.join(bin_folder, "ModaroLauncher")
+        subprocess.run(["cp", LAUNCHER, copy], check=True)
+        run = LauncherRun(self.desk)
+        run.close()  # only its log file helper is wanted; start the copy instead
+        with open(run.stderr_path, "w") as err:
+            proc = self.desk.spawn([copy], stdout=subprocess.DEVNULL, stderr=err)
+            self.assertTrue(wait_for(lambda: self.desk.find_windows(ALERT_TITLE), timeout=20))
+            self.desk.key("Return")
+            self.assertEqual(proc.wait(timeout=15), 0)
+        lines = run.log_lines()
+        self.assertIn("error: Local service could not start: <private>", lines)
+        self.assertNotIn("notice: Local service process started", lines)
+
+    def test_start_url_through_the_desktop_entry_then_a_second_launch_start_once(self):
+        service = self.service()
+        self.install_desktop_entry()
+        opened = self.desk.run(["gio", "open", "nimbra-modaro://start"], timeout=30)
+        self.assertEqual(opened.returncode, 0)
+        self.assertTrue(wait_for(page_loaded, timeout=40))
+        second = self.desk.run([LAUNCHER, "nimbra-modaro://start"], timeout=30,
+                               capture_output=True)
+        self.assertEqual(second.returncode, 0, "the second launch hands over and ends")
+        reopen = self.desk.run([LAUNCHER], timeout=30, capture_output=True)
+        self.assertEqual(reopen.returncode, 0)
+        wait_for(lambda: False, timeout=1.5)  # the 0.45 s pause and any stray start
+        self.assertEqual(service.health_probes(), 1, "one start only")
+        self.assertEqual(len(self.desk.find_windows("^衣境 ")), 1)
+        self.desk.run(["pkill", "-f", os.path.realpath(LAUNCHER)], timeout=10)
+
+    def test_a_non_start_url_quits_an_idle_application_without_a_window(self):
+        service = self.service()
+        run = self.launcher("nimbra-modaro://project/42")
+        self.assertEqual(run.wait_exit(timeout=15), 0)
+        self.assertEqual(service.health_probes(), 0)
+        self.assertFalse(self.desk.find_windows("衣境|Modaro"))
+
+    def install_desktop_entry(self):
+        entry = os.path.join(SERVICE_FOLDER, "..", "com.nimbra.Modaro.desktop")
+        apps = os.path.join(self.desk.home, ".local/share/applications")
+        os.makedirs(apps, exist_ok=True)
+        with open(entry) as src, open(os.path.join(apps, "com.nimbra.Modaro.desktop"), "w") as dst:
+            dst.write(src.read())
+        with open(os.path.join(self.desk.home, ".config", "mimeapps.list"), "w") as mime:
+            mime.write("[Default Applications]\n"
+                       "x-scheme-handler/nimbra-modaro=com.nimbra.Modaro.desktop\n")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
