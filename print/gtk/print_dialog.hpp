@@ -1,0 +1,23 @@
+#pragma once
+
+#include "print/core/run_outcome.hpp"
+#include "print/photo_print_view.hpp"
+
+#include <gtk/gtk.h>
+#include <string>
+
+namespace modaro::print {
+
+struct PrintDialogResult {
+    DialogOutcome outcome;
+    std::string printerName; // the queue the dialog ended on
+};
+
+// Shows GTK's print dialog modally for the view's pages with these settings and page
+// setup, and prints when the user confirms. For a job with an actual size, a confirmed
+// paper that does not fit it is refused before any page is produced, so nothing reaches
+// the printer.
+PrintDialogResult runPrintDialog(PhotoPrintView& view, GtkPrintSettings* settings,
+                                 GtkPageSetup* pageSetup, const std::string& jobTitle);
+
+} // namespace modaro::print
