@@ -1,0 +1,136 @@
+#include "picker/gtk/folder_chooser.hpp"
+
+#include "common/gobject_ptr.hpp"
+#include "picker/chooser_placement.hpp"
+#include "picker/x11/desktop.hpp"
+
+#include <gdk/x11/gdkx.h>
+#include <gtk/gtk.h>
+
+namespace modaro::picker {
+
+namespace {
+
+constexpr guint raiseIntervalMs = 120;
+
+struct ChooserRun {
+    GtkWidget* dialog = nullptr; // owned by GTK's toplevel list until destroyed
+    std::optional<Rect> target;
+    std::optional<std::string> chosen;
+    bool done = false;
+    guint raiseTimer = 0;
+};
+
+// On X11 the user's front window and the monitors are visible to us; elsewhere (Wayland)
+// no client may see other clients' windows, so the main monitor is the target.
+std::optional<Rect> targetFrame(GdkDisplay* display) {
+    if (GDK_IS_X11_DISPLAY(display)) {
+        const auto desktop = readX11Desktop(gdk_x11_display_get_xdisplay(display));
+        return chooserTargetFrame(desktop.frontWindowFrame, desktop.layout);
+    }
+    GListModel* monitors = gdk_display_get_monitors(display);
+    MonitorLayout layout;
+    for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
+        auto monitor = GObjectPtr<GdkMonitor>::adopt(
+            static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i)));
+        GdkRectangle geometry;
+        gdk_monitor_get_geometry(monitor.get(), &geometry);
+        layout.monitors.push_back(
+            {{geometry.x, geometry.y, geometry.width, geometry.height}, i == 0});
+    }
+    return chooserTargetFrame(std::nullopt, layout);
+}
+
+// Places and raises the chooser once, at the first tick at which it is on screen.
+gboolean raiseWhenVisible(gpointer data) {
+    auto* run = static_cast<ChooserRun*>(data);
+    if (!gtk_widget_get_mapped(run->dialog)) {
+        return G_SOURCE_CONTINUE;
+    }
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(run->dialog));
+    if (GDK_IS_X11_SURFACE(surface)) {
+        placeAndRaise(gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)),
+                      gdk_x11_surface_get_xid(surface), run->target);
+    }
+    gtk_window_present(GTK_WINDOW(run->dialog));
+    run->raiseTimer = 0;
+    return G_SOURCE_REMOVE;
+}
+
+void onResponse(GtkDialog* dialog, int response, gpointer data) {
+    auto* run = static_cast<ChooserRun*>(data);
+    if (response == GTK_RESPONSE_ACCEPT) {
+        auto folder = GObjectPtr<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
+        if (folder) {
+            if (GCharPtr path{g_file_get_path(folder.get())}) {
+                run->chosen = path.get();
+            }
+        }
+    }
+    run->done = true;
+}
+
+GtkWidget* createDialog(const std::string& prompt, const std::string& message,
+                        const std::string& initial) {
+    // GtkFileChooserNative would go through the portal, which can neither show the
+    // message nor be placed.
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        prompt.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
+        GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
+    auto* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_select_multiple(chooser, FALSE);
+    gtk_file_chooser_set_create_folders(chooser, FALSE);
+    if (!message.empty()) {
+        GtkWidget* label = gtk_label_new(message.c_str());
+        gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+        gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+        gtk_widget_set_margin_start(label, 12);
+        gtk_widget_set_margin_end(label, 12);
+        gtk_widget_set_margin_top(label, 8);
+        gtk_widget_set_margin_bottom(label, 8);
+        gtk_box_prepend(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), label);
+    }
+    if (!initial.empty()) {
+        // A folder that does not exist is still handed over; the chooser decides where it
+        // opens then.
+        auto folder = GObjectPtr<GFile>::adopt(g_file_new_for_path(initial.c_str()));
+        GError* rawError = nullptr;
+        gtk_file_chooser_set_current_folder(chooser, folder.get(), &rawError);
+        GErrorPtr ignored(rawError);
+    }
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    return dialog;
+}
+
+} // namespace
+
+std::optional<std::string> chooseFolder(const std::string& prompt, const std::string& message,
+                                        const std::string& initial) {
+    if (!gtk_init_check()) {
+        return std::nullopt;
+    }
+    ChooserRun run;
+    // Read before our own window exists, so the front window is still the user's.
+    run.target = targetFrame(gdk_display_get_default());
+    run.dialog = createDialog(prompt, message, initial);
+    if (run.target) {
+        gtk_window_set_default_size(GTK_WINDOW(run.dialog), int(run.target->width),
+                                    int(run.target->height));
+    }
+    g_signal_connect(run.dialog, "response", G_CALLBACK(onResponse), &run);
+    gtk_window_present(GTK_WINDOW(run.dialog));
+    run.raiseTimer = g_timeout_add(raiseIntervalMs, raiseWhenVisible, &run);
+    while (!run.done) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    if (run.raiseTimer) {
+        g_source_remove(run.raiseTimer);
+    }
+    gtk_window_destroy(GTK_WINDOW(run.dialog));
+    while (g_main_context_pending(nullptr)) {
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    return run.chosen;
+}
+
+} // namespace modaro::picker

@@ -1,0 +1,186 @@
+#include "picker/gtk/folder_icon.hpp"
+
+#include "common/gobject_ptr.hpp"
+#include "picker/cairo/png_file.hpp"
+#include "picker/file_uris.hpp"
+#include "picker/tint.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <gtk/gtk.h>
+#include <optional>
+#include <unistd.h>
+
+namespace modaro::picker {
+
+namespace {
+
+constexpr int iconPixelSize = 512;
+constexpr const char* iconFileName = ".modaro-folder-icon.png";
+constexpr const char* customIconAttribute = "metadata::custom-icon";
+
+struct KeyFileDeleter {
+    void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
+
+// The desktop's icon theme; without a display, the theme this desktop ships by default.
+GObjectPtr<GtkIconTheme> desktopIconTheme() {
+    if (gtk_init_check()) {
+        if (GdkDisplay* display = gdk_display_get_default()) {
+            return GObjectPtr<GtkIconTheme>::retain(gtk_icon_theme_get_for_display(display));
+        }
+    }
+    auto theme = GObjectPtr<GtkIconTheme>::adopt(gtk_icon_theme_new());
+    gtk_icon_theme_set_theme_name(theme.get(), "Adwaita");
+    return theme;
+}
+
+std::optional<std::string> genericFolderIconFile() {
+    auto theme = desktopIconTheme();
+    auto icon = GObjectPtr<GIcon>::adopt(g_content_type_get_icon("inode/directory"));
+    if (!icon) {
+        return std::nullopt;
+    }
+    auto paintable = GObjectPtr<GtkIconPaintable>::adopt(gtk_icon_theme_lookup_by_gicon(
+        theme.get(), icon.get(), iconPixelSize, 1, GTK_TEXT_DIR_NONE, GtkIconLookupFlags(0)));
+    if (!paintable) {
+        return std::nullopt;
+    }
+    auto file = GObjectPtr<GFile>::adopt(gtk_icon_paintable_get_file(paintable.get()));
+    if (!file) {
+        return std::nullopt;
+    }
+    GCharPtr path(g_file_get_path(file.get()));
+    // GTK answers a failed lookup with its built-in "missing image" resource, not a file.
+    if (!path) {
+        return std::nullopt;
+    }
+    return std::string(path.get());
+}
+
+// The icon as premultiplied ARGB, the form the tint works on.
+CairoSurfacePtr loadIcon(const std::string& path) {
+    GError* rawError = nullptr;
+    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file_at_scale(
+        path.c_str(), iconPixelSize, iconPixelSize, TRUE, &rawError));
+    GErrorPtr error(rawError);
+    if (!pixbuf || gdk_pixbuf_get_bits_per_sample(pixbuf.get()) != 8) {
+        return nullptr;
+    }
+    const int width = gdk_pixbuf_get_width(pixbuf.get());
+    const int height = gdk_pixbuf_get_height(pixbuf.get());
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf.get());
+    const bool hasAlpha = gdk_pixbuf_get_has_alpha(pixbuf.get());
+    CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        return nullptr;
+    }
+    cairo_surface_flush(surface.get());
+    const guchar* source = gdk_pixbuf_read_pixels(pixbuf.get());
+    const int sourceStride = gdk_pixbuf_get_rowstride(pixbuf.get());
+    unsigned char* target = cairo_image_surface_get_data(surface.get());
+    const int targetStride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < height; ++y) {
+        const guchar* in = source + std::size_t(y) * sourceStride;
+        auto* out = reinterpret_cast<std::uint32_t*>(target + std::size_t(y) * targetStride);
+        for (int x = 0; x < width; ++x, in += channels) {
+            const std::uint32_t a = hasAlpha ? in[3] : 255;
+            auto premultiply = [a](guchar c) {
+                return (std::uint32_t(c) * a + 127) / 255;
+            };
+            out[x] =
+                a << 24 | premultiply(in[0]) << 16 | premultiply(in[1]) << 8 | premultiply(in[2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+void tintSurface(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * stride);
+        for (int x = 0; x < cairo_image_surface_get_width(surface); ++x) {
+            row[x] = tintPixel(row[x]);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
+bool setCustomIconMetadata(const std::string& folderPath, const char* iconUri) {
+    auto folder = GObjectPtr<GFile>::adopt(g_file_new_for_path(folderPath.c_str()));
+    GError* rawError = nullptr;
+    const gboolean set = g_file_set_attribute(
+        folder.get(), customIconAttribute,
+        iconUri ? G_FILE_ATTRIBUTE_TYPE_STRING : G_FILE_ATTRIBUTE_TYPE_INVALID,
+        const_cast<char*>(iconUri), G_FILE_QUERY_INFO_NONE, nullptr, &rawError);
+    GErrorPtr error(rawError);
+    return set != FALSE;
+}
+
+// KDE reads a folder's icon from "Icon" in the "[Desktop Entry]" group of its ".directory";
+// other groups and keys in an existing file are kept.
+bool writeDirectoryEntry(const std::string& folderPath, const std::string& iconPath) {
+    const std::string entryPath = folderPath + "/.directory";
+    KeyFilePtr entry(g_key_file_new());
+    GError* rawError = nullptr;
+    if (!g_key_file_load_from_file(entry.get(), entryPath.c_str(), G_KEY_FILE_KEEP_COMMENTS,
+                                   &rawError)) {
+        GErrorPtr error(rawError);
+        rawError = nullptr;
+        if (!g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
+            return false; // never overwrite a file we could not read
+        }
+    }
+    g_key_file_set_string(entry.get(), "Desktop Entry", "Icon", iconPath.c_str());
+    const gboolean saved = g_key_file_save_to_file(entry.get(), entryPath.c_str(), &rawError);
+    GErrorPtr error(rawError);
+    return saved != FALSE;
+}
+
+bool isWritableFolder(const std::string& folderPath) {
+    std::error_code ignored;
+    return std::filesystem::is_directory(folderPath, ignored) &&
+           access(folderPath.c_str(), W_OK | X_OK) == 0;
+}
+
+} // namespace
+
+bool setPinkFolderIcon(const std::string& folderPath) {
+    if (folderPath.empty() || !isWritableFolder(folderPath)) {
+        return false;
+    }
+    const auto baseIcon = genericFolderIconFile();
+    if (!baseIcon) {
+        return false;
+    }
+    auto surface = loadIcon(*baseIcon);
+    if (!surface) {
+        return false;
+    }
+    tintSurface(surface.get());
+
+    auto folder = GObjectPtr<GFile>::adopt(g_file_new_for_path(folderPath.c_str()));
+    GCharPtr absoluteFolder(g_file_get_path(folder.get()));
+    const std::string iconPath = std::string(absoluteFolder.get()) + "/" + iconFileName;
+    if (!writePngWhole(surface.get(), iconPath)) {
+        return false;
+    }
+    const std::string iconUri = fileUriFromPath(iconPath);
+    std::error_code ignored;
+    if (!setCustomIconMetadata(absoluteFolder.get(), iconUri.c_str())) {
+        std::filesystem::remove(iconPath, ignored);
+        return false;
+    }
+    if (!writeDirectoryEntry(absoluteFolder.get(), iconPath)) {
+        setCustomIconMetadata(absoluteFolder.get(), nullptr);
+        std::filesystem::remove(iconPath, ignored);
+        return false;
+    }
+    return true;
+}
+
+} // namespace modaro::picker
