@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace modaro::vision {
+
+// An upright 8-bit sRGB picture, three interleaved channels, rows top to bottom.
+struct Bitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    std::uint8_t at(int x, int y, int channel) const {
+        return rgb[(static_cast<std::size_t>(y) * width + x) * 3 + channel];
+    }
+};
+
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// Maps output pixel centres to source coordinates: src = [a b c; d e f] * (x, y, 1).
+struct Affine {
+    double a = 1, b = 0, c = 0;
+    double d = 0, e = 1, f = 0;
+};
+
+// Copies a rectangle that lies inside the bitmap.
+Bitmap crop(const Bitmap& source, const PixelRect& rect);
+
+// Samples the source through `outputToSource` into a new bitmap. Downscaling averages
+// several bilinear samples per output pixel so that small model inputs do not alias.
+// Source positions outside the bitmap take the nearest edge pixel.
+Bitmap warp(const Bitmap& source, const Affine& outputToSource, int width, int height);
+
+// The affine map that shows the source rectangle (left, top, width, height in source
+// pixels) in an output of outWidth x outHeight pixels.
+Affine regionTransform(double left, double top, double width, double height, int outWidth,
+                       int outHeight);
+
+} // namespace modaro::vision

@@ -1,0 +1,103 @@
+#include "vision/commands.hpp"
+
+#include "vision/body_points.hpp"
+#include "vision/faces.hpp"
+#include "vision/onnx/detectors.hpp"
+#include "vision/vips/decode.hpp"
+
+#include <onnxruntime_cxx_api.h>
+
+namespace modaro::vision {
+
+namespace {
+
+// Decode size for the face and pose commands (longer side, pixels).
+constexpr int detectionSize = 2200;
+
+nlohmann::json boxes(const std::vector<DetectorRect>& faces) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& face : faces) {
+        list.push_back(box(face));
+    }
+    return list;
+}
+
+nlohmann::json jointMaps(const std::vector<JointMap>& bodies) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& joints : bodies) {
+        nlohmann::json map = nlohmann::json::object();
+        for (const auto& [name, point] : joints) {
+            map[name] = point;
+        }
+        list.push_back(std::move(map));
+    }
+    return list;
+}
+
+RunOutcome facesCommand(const Command& command) {
+    auto photo = image(command.photoPath, detectionSize);
+    if (auto* error = std::get_if<PhotoVisionError>(&photo)) {
+        return failed(error->message);
+    }
+    OnnxRuntime runtime;
+    auto detector = loadModel(runtime, faceDetectorModel);
+    if (auto* problem = std::get_if<std::string>(&detector)) {
+        return failed(*problem);
+    }
+    const auto faces = detectFaces(std::get<OnnxModel>(detector), std::get<Bitmap>(photo));
+    return succeeded(boxes(tallestFirst(faces)));
+}
+
+RunOutcome poseCommand(const Command& command) {
+    auto photo = image(command.photoPath, detectionSize);
+    if (auto* error = std::get_if<PhotoVisionError>(&photo)) {
+        return failed(error->message);
+    }
+    OnnxRuntime runtime;
+    auto detector = loadModel(runtime, faceDetectorModel);
+    if (auto* problem = std::get_if<std::string>(&detector)) {
+        return failed(*problem);
+    }
+    auto pose = loadModel(runtime, poseModel);
+    if (auto* problem = std::get_if<std::string>(&pose)) {
+        return failed(*problem);
+    }
+    const Bitmap& bitmap = std::get<Bitmap>(photo);
+    const auto faces = detectFaces(std::get<OnnxModel>(detector), bitmap);
+    const auto bodies = detectBodies(std::get<OnnxModel>(pose), bitmap, faces);
+    return succeeded({{"faces", boxes(faces)}, {"poses", jointMaps(bodyPoints(bodies))}});
+}
+
+RunOutcome notAvailableYet(const Command& command) {
+    return failed("指令“" + commandWordText(command.word) +
+                  "”在此版本中尚不可用；目前可用的指令：faces、pose");
+}
+
+RunOutcome dispatch(const Command& command) {
+    switch (command.word) {
+    case CommandWord::faces:
+        return facesCommand(command);
+    case CommandWord::pose:
+        return poseCommand(command);
+    default:
+        return notAvailableYet(command);
+    }
+}
+
+} // namespace
+
+RunOutcome run(const std::vector<std::string>& arguments) {
+    auto parsed = parseCommandLine(arguments);
+    if (auto* error = std::get_if<PhotoVisionError>(&parsed)) {
+        return failed(error->message);
+    }
+    try {
+        return dispatch(std::get<Command>(parsed));
+    } catch (const Ort::Exception& error) {
+        return failed(std::string("模型推理失败：") + error.what());
+    } catch (const std::exception& error) {
+        return failed(error.what());
+    }
+}
+
+} // namespace modaro::vision

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "vision/geometry.hpp"
+
+#include <vector>
+
+namespace modaro::vision {
+
+// The face detector sees a fixed 320 x 240 picture, so a face that is small in a large
+// photo shrinks below what it can find. The photo is therefore looked at as a pyramid:
+// once whole, then in overlapping tiles of half and a quarter of that size.
+inline constexpr int detectorInputWidth = 320;
+inline constexpr int detectorInputHeight = 240;
+
+// A region of the photo in pixels (it may reach past the photo's edges, which read as
+// the nearest edge pixels), shown to the detector at its input size.
+struct DetectionTile {
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+    int level = 0; // 0: the whole photo; each further level halves the tile size
+};
+
+std::vector<DetectionTile> detectionTiles(int imageWidth, int imageHeight);
+
+// A face candidate in photo pixels (origin top left).
+struct FaceCandidate {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    float score = 0;
+};
+
+// Reads the detector's outputs for one tile: scores [N, 2] (background, face) and boxes
+// [N, 4] as tile-normalized x1, y1, x2, y2. Keeps candidates scoring at least
+// `threshold`, except those cut by an edge of the tile that lies inside the photo (a
+// neighbouring tile sees them whole) and, in tiles of the finer levels, those larger than
+// `fineLevelShare` of the tile: a coarser level sees such a face whole, while a fine tile
+// shows only part of it, which the detector then reads as a smaller face.
+std::vector<FaceCandidate> tileCandidates(const std::vector<float>& scores,
+                                          const std::vector<float>& boxes,
+                                          const DetectionTile& tile, int imageWidth,
+                                          int imageHeight, float threshold);
+inline constexpr double fineLevelShare = 0.3;
+
+// Best-first suppression of overlapping candidates (the same face seen by several tiles
+// or levels): a candidate overlapping a kept one by IoU above `overlap` is dropped, and so
+// is one lying mostly inside a larger kept one. The result is ordered by score, best first.
+std::vector<FaceCandidate> suppressOverlaps(std::vector<FaceCandidate> candidates, double overlap);
+
+// Candidates as detector rectangles of a W x H photo, clipped to the photo.
+std::vector<DetectorRect> faceRects(const std::vector<FaceCandidate>& candidates, int imageWidth,
+                                    int imageHeight);
+
+} // namespace modaro::vision

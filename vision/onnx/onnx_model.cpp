@@ -1,0 +1,92 @@
+#include "vision/onnx/onnx_model.hpp"
+
+#include <algorithm>
+#include <onnxruntime_cxx_api.h>
+#include <thread>
+
+namespace modaro::vision {
+
+OnnxRuntime::OnnxRuntime()
+    : env_(std::make_unique<Ort::Env>(ORT_LOGGING_LEVEL_FATAL, "ModaroVision")) {}
+
+OnnxRuntime::~OnnxRuntime() = default;
+
+OnnxModel::OnnxModel(std::unique_ptr<Ort::Session> session) : session_(std::move(session)) {
+    Ort::AllocatorWithDefaultOptions allocator;
+    for (std::size_t i = 0; i < session_->GetInputCount(); ++i) {
+        inputNames_.emplace_back(session_->GetInputNameAllocated(i, allocator).get());
+    }
+    for (std::size_t i = 0; i < session_->GetOutputCount(); ++i) {
+        outputNames_.emplace_back(session_->GetOutputNameAllocated(i, allocator).get());
+    }
+}
+
+OnnxModel::OnnxModel(OnnxModel&&) noexcept = default;
+OnnxModel& OnnxModel::operator=(OnnxModel&&) noexcept = default;
+OnnxModel::~OnnxModel() = default;
+
+std::variant<OnnxModel, std::string> OnnxModel::load(OnnxRuntime& runtime,
+                                                     const std::filesystem::path& file) {
+    try {
+        Ort::SessionOptions options;
+        // The CPU execution provider is the default and the only one registered.
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        options.SetIntraOpNumThreads(static_cast<int>(std::min(cores, 4u)));
+        options.SetInterOpNumThreads(1);
+        options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+        return OnnxModel(std::make_unique<Ort::Session>(runtime.env(), file.c_str(), options));
+    } catch (const Ort::Exception& error) {
+        return std::string(error.what());
+    }
+}
+
+namespace {
+
+std::vector<FloatTensor> runSession(Ort::Session& session, const std::vector<std::string>& inputs,
+                                    const std::vector<std::string>& outputs, Ort::Value input) {
+    std::vector<const char*> inputNames{inputs.front().c_str()};
+    std::vector<const char*> outputNames;
+    for (const auto& name : outputs) {
+        outputNames.push_back(name.c_str());
+    }
+    auto values = session.Run(Ort::RunOptions{nullptr}, inputNames.data(), &input, 1,
+                              outputNames.data(), outputNames.size());
+    std::vector<FloatTensor> result;
+    for (auto& value : values) {
+        auto info = value.GetTensorTypeAndShapeInfo();
+        FloatTensor tensor{info.GetShape(), {}};
+        const std::size_t count = info.GetElementCount();
+        if (info.GetElementType() == ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) {
+            const float* data = value.GetTensorData<float>();
+            tensor.data.assign(data, data + count);
+        } else if (info.GetElementType() == ONNX_TENSOR_ELEMENT_DATA_TYPE_INT32) {
+            const std::int32_t* data = value.GetTensorData<std::int32_t>();
+            tensor.data.assign(data, data + count);
+        } else if (info.GetElementType() == ONNX_TENSOR_ELEMENT_DATA_TYPE_INT64) {
+            const std::int64_t* data = value.GetTensorData<std::int64_t>();
+            tensor.data.assign(data, data + count);
+        }
+        result.push_back(std::move(tensor));
+    }
+    return result;
+}
+
+} // namespace
+
+std::vector<FloatTensor> OnnxModel::run(std::vector<float>& input,
+                                        const std::vector<std::int64_t>& shape) const {
+    auto memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
+    auto value = Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), shape.data(),
+                                                 shape.size());
+    return runSession(*session_, inputNames_, outputNames_, std::move(value));
+}
+
+std::vector<FloatTensor> OnnxModel::run(std::vector<std::int32_t>& input,
+                                        const std::vector<std::int64_t>& shape) const {
+    auto memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
+    auto value = Ort::Value::CreateTensor<std::int32_t>(memory, input.data(), input.size(),
+                                                        shape.data(), shape.size());
+    return runSession(*session_, inputNames_, outputNames_, std::move(value));
+}
+
+} // namespace modaro::vision

@@ -1,0 +1,126 @@
+"""The command-line protocol of ModaroVision, through the real binary: messages, exit
+statuses, what goes to standard output and standard error, and the bundle's models."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "testkit"))
+import vision_photos  # noqa: E402
+
+BINARY = os.environ.get("MODARO_VISION", "")
+
+
+def run(*arguments, env=None):
+    return subprocess.run([BINARY, *arguments], capture_output=True, timeout=120, env=env)
+
+
+class ProtocolTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="vision-protocol-")
+        cls.plain = os.path.join(cls.folder, "plain.png")
+        vision_photos.write_png(cls.plain, 320, 200, lambda x, y: (x % 256, y, 90))
+        cls.text = os.path.join(cls.folder, "notes.jpg")
+        with open(cls.text, "w") as out:
+            out.write("not a photo\n")
+        cls.missing = os.path.join(cls.folder, "missing.jpg")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def assertFails(self, result, message):
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.stderr.decode("utf-8"), message)
+
+    def test_argument_errors_in_order(self):
+        p = self.plain
+        cases = [
+            ([], "缺少图像路径"),
+            (["faces"], "缺少图像路径"),
+            (["no-such-command"], "缺少图像路径"),
+            (["Faces", p], "未知图像指令"),
+            (["face", p, "extra"], "未知图像指令"),
+            (["archive-card-text", p], "缺少名卡范围"),
+            (["archive-card-text", p, "[]", "extra"], "缺少名卡范围"),
+            (["mask", p], "缺少抠图参数"),
+            (["mask", p, os.path.join(self.folder, "out.png")], "缺少抠图参数"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                self.assertFails(run(*arguments), message)
+
+    def test_unreadable_photos(self):
+        for command in ("faces", "pose"):
+            for path in (self.missing, self.text, self.folder):
+                with self.subTest(command=command, path=path):
+                    self.assertFails(run(command, path), "无法读取图像")
+
+    def test_commands_not_built_yet_say_so_and_write_nothing(self):
+        output = os.path.join(self.folder, "cut.png")
+        for arguments in (["analyze", self.plain], ["detail", self.plain],
+                          ["roster-text", self.plain], ["archive-card-text", self.plain, "[]"],
+                          ["mask", self.plain, output, "person"]):
+            with self.subTest(arguments=arguments):
+                result = run(*arguments)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, b"")
+                self.assertIn(arguments[0], result.stderr.decode("utf-8"))
+                self.assertIn("尚不可用", result.stderr.decode("utf-8"))
+                self.assertFalse(result.stderr.endswith(b"\n"))
+        self.assertFalse(os.path.exists(output))
+
+    def test_photo_without_faces(self):
+        result = run("faces", self.plain, "ignored", "arguments")
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"[]", b""))
+        result = run("pose", self.plain)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(json.loads(result.stdout), {"faces": [], "poses": []})
+        self.assertFalse(result.stdout.endswith(b"\n"))
+
+    def test_faces_are_compact_boxes_without_newline(self):
+        result = run("faces", vision_photos.astronaut())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        self.assertFalse(result.stdout.endswith(b"\n"))
+        self.assertNotIn(b" ", result.stdout)
+        boxes = json.loads(result.stdout)
+        self.assertEqual(len(boxes), 1)
+        self.assertEqual(len(boxes[0]), 4)
+
+    def models_copy(self):
+        models = os.path.join(os.path.dirname(BINARY), "..", "resources", "models")
+        copy = os.path.join(self.folder, "models")
+        shutil.rmtree(copy, ignore_errors=True)
+        shutil.copytree(models, copy)
+        return copy
+
+    def test_missing_or_damaged_model_is_named(self):
+        copy = self.models_copy()
+        env = dict(os.environ, MODARO_MODELS=copy)
+        os.remove(os.path.join(copy, "movenet-thunder.onnx"))
+        result = run("pose", self.plain, env=env)
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
+        message = result.stderr.decode("utf-8")
+        self.assertIn(os.path.join(copy, "movenet-thunder.onnx"), message)
+        self.assertIn("tools/setup.sh", message)
+        with open(os.path.join(copy, "fr_detect.onnx"), "r+b") as model:
+            model.truncate(1000)
+        result = run("faces", self.plain, env=env)
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
+        message = result.stderr.decode("utf-8")
+        self.assertIn("fr_detect.onnx", message)
+        self.assertIn("已损坏", message)
+        self.assertIn("tools/setup.sh", message)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1:
+        BINARY = sys.argv.pop(1)
+    unittest.main()

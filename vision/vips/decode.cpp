@@ -1,0 +1,98 @@
+#include "vision/vips/decode.hpp"
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vips/vips8>
+
+namespace modaro::vision {
+
+namespace {
+
+struct VipsStarted {
+    VipsStarted() {
+        if (VIPS_INIT("ModaroVision") == 0) {
+            // Photos come from anywhere: keep the loaders libvips marks as unsafe for
+            // untrusted files (ImageMagick, MATLAB, ...) out of reach.
+            vips_block_untrusted_set(TRUE);
+            // Each run decodes one photo once; the operation cache only costs memory.
+            vips_cache_set_max(0);
+        }
+    }
+};
+
+struct GFreeDeleter {
+    void operator()(void* p) const { g_free(p); }
+};
+
+bool isHeif(const std::string& path) {
+    const char* loader = vips_foreign_find_load(path.c_str());
+    return loader != nullptr && std::string_view(loader).find("heif") != std::string_view::npos;
+}
+
+vips::VImage shrunkUpright(const std::string& path, int size) {
+    using vips::VImage;
+    // Opening reads the header only, so an oversized promise is refused before any decode.
+    VImage header = VImage::new_from_file(
+        path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail", TRUE));
+    const auto pixels =
+        static_cast<std::uint64_t>(header.width()) * static_cast<std::uint64_t>(header.height());
+    if (pixels == 0 || pixels > maximumPixelCount) {
+        throw vips::VError("image too large");
+    }
+    if (isHeif(path)) {
+        // thumbnail() would take a HEIF's embedded preview when it is big enough; the photo
+        // must come from its full image.
+        return VImage::new_from_file(path.c_str())
+            .autorot()
+            .thumbnail_image(size,
+                             VImage::option()->set("height", size)->set("size", VIPS_SIZE_DOWN));
+    }
+    return VImage::thumbnail(path.c_str(), size,
+                             VImage::option()
+                                 ->set("height", size)
+                                 ->set("size", VIPS_SIZE_DOWN)
+                                 ->set("fail_on", VIPS_FAIL_ON_ERROR));
+}
+
+vips::VImage asSRGB8(vips::VImage picture) {
+    if (picture.interpretation() != VIPS_INTERPRETATION_sRGB) {
+        picture = picture.colourspace(VIPS_INTERPRETATION_sRGB);
+    }
+    if (picture.has_alpha()) {
+        picture = picture.flatten(
+            vips::VImage::option()->set("background", std::vector<double>{255, 255, 255}));
+    }
+    if (picture.bands() > 3) {
+        picture = picture.extract_band(0, vips::VImage::option()->set("n", 3));
+    }
+    if (picture.format() != VIPS_FORMAT_UCHAR) {
+        picture = picture.cast(VIPS_FORMAT_UCHAR);
+    }
+    return picture;
+}
+
+} // namespace
+
+std::variant<Bitmap, PhotoVisionError> image(const std::filesystem::path& path, int size) {
+    static const VipsStarted started;
+    try {
+        vips::VImage picture = asSRGB8(shrunkUpright(path.string(), size));
+        if (picture.bands() != 3) {
+            return PhotoVisionError{unreadableImage};
+        }
+        std::size_t length = 0;
+        std::unique_ptr<void, GFreeDeleter> memory(picture.write_to_memory(&length));
+        Bitmap bitmap{picture.width(), picture.height(), {}};
+        if (length != static_cast<std::size_t>(bitmap.width) * bitmap.height * 3) {
+            return PhotoVisionError{unreadableImage};
+        }
+        bitmap.rgb.resize(length);
+        std::memcpy(bitmap.rgb.data(), memory.get(), length);
+        return bitmap;
+    } catch (const vips::VError&) {
+        return PhotoVisionError{unreadableImage};
+    }
+}
+
+} // namespace modaro::vision
