@@ -7,7 +7,8 @@
 namespace modaro::launcher {
 
 Launcher::Launcher(Ports ports, LaunchContext context, Theme theme, bool english)
-    : ports_(ports), context_(std::move(context)), workbench_(workbenchAddress), theme_(theme),
+    : ports_(ports), context_(std::move(context)), teamWebsite_(context_.teamWebsite),
+      downloadWebsite_(context_.downloadWebsite), workbench_(workbenchAddress), theme_(theme),
       english_(english) {}
 
 std::string Launcher::title() const {

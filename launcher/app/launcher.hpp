@@ -6,6 +6,7 @@
 #include "launcher/app/startup_log.hpp"
 #include "launcher/app/theme.hpp"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,16 @@ public:
     static constexpr const char* chooseProjectFolderMessage = "modaroChooseProjectFolder";
     static constexpr const char* cardImportKey = "ShowCameraCardImport";
     static constexpr double launchPauseSeconds = 0.45;
+
+    // A project as the recent-projects endpoint lists it.
+    struct RecentProject {
+        std::string id;
+        std::string name;
+        bool operator==(const RecentProject&) const = default;
+    };
+    struct ProjectList {
+        std::vector<RecentProject> projects;
+    };
 
     struct Ports {
         StartupShell& shell;
@@ -65,17 +76,28 @@ public:
     const std::string& edition() const { return edition_; }
     const std::string& workbench() const { return workbench_; }
     bool hasServer() const { return server_ != nullptr; }
+    const std::string& teamWebsite() const { return teamWebsite_; }
+    const std::string& downloadWebsite() const { return downloadWebsite_; }
 
 private:
     Ports ports_;
     LaunchContext context_;
+    // The windows, panels and menus themselves live in the shell, which owns them;
+    // here is the state the behaviour decides on, in the order the app declares it.
+    std::string teamWebsite_;
+    std::string downloadWebsite_;
     bool receivedURL_ = false;
     bool opening_ = false;
     std::string workbench_;
     std::string edition_ = defaultEdition;
+    bool preparingWindowClose_ = false;
+    std::vector<std::string> pendingCards_;
+    bool cardDialogOpen_ = false;
     Theme theme_;
     bool english_;
+    bool workbenchPreferencesReady_ = false;
     std::unique_ptr<ChildProcess> server_;
+    std::map<std::string, std::string> downloadDirectories_;
 };
 
 } // namespace modaro::launcher

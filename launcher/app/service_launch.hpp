@@ -22,6 +22,9 @@ struct LaunchContext {
     Environment environment;         // the launcher's own environment
     std::string releaseVersion;
     std::string buildVersion;
+    // The maker's website and download page, from the bundle description.
+    std::string teamWebsite = "https://www.nimbra.com/modaro/";
+    std::string downloadWebsite = "https://www.nimbra.com/modaro/download/";
 };
 
 // The processor architecture this launcher was built for; names the service's

@@ -63,7 +63,8 @@ gboolean refuseMessage(WebKitUserContentManager*, JSCValue*, WebKitScriptMessage
 LauncherApplication::LauncherApplication()
     : application_(GObjectPtr<GtkApplication>::adopt(
           gtk_application_new(applicationId, G_APPLICATION_HANDLES_OPEN))),
-      preferences_(Preferences::fileFor(applicationId)), log_(logSink_, privateLoggingEnabled()) {
+      preferences_(Preferences::fileFor(applicationId)), log_(logSink_, privateLoggingEnabled()),
+      recentProjectsMenu_(GObjectPtr<GMenu>::adopt(g_menu_new())) {
     g_signal_connect(application_.get(), "startup", G_CALLBACK(onStartup), this);
     g_signal_connect(application_.get(), "activate", G_CALLBACK(onActivate), this);
     g_signal_connect(application_.get(), "open", G_CALLBACK(onOpen), this);
@@ -92,6 +93,12 @@ LaunchContext LauncherApplication::gatherLaunchContext() const {
     context.releaseVersion =
         infoValue(bundle.infoFile(), "CFBundleShortVersionString").value_or("");
     context.buildVersion = infoValue(bundle.infoFile(), "CFBundleVersion").value_or("");
+    if (auto site = infoValue(bundle.infoFile(), "NimbraTeamWebsite")) {
+        context.teamWebsite = *site;
+    }
+    if (auto site = infoValue(bundle.infoFile(), "NimbraDownloadWebsite")) {
+        context.downloadWebsite = *site;
+    }
     return context;
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtk/gtk.h>
 #include <memory>
+#include <vector>
 #include <webkit/webkit.h>
 
 namespace modaro::launcher {
@@ -63,7 +64,13 @@ private:
     GlibMainLoop loop_;
     std::unique_ptr<Launcher> launcher_;
 
-    // Borrowed: the application's window list owns the windows.
+    // Owned. The Recent Projects submenu ("最近项目"), edited in place when the list changes.
+    GObjectPtr<GMenu> recentProjectsMenu_;
+    // Borrowed: the application's window list owns the windows and panels.
+    GtkWidget* sharingPicker_ = nullptr;
+    GtkWindow* releaseNotesPanel_ = nullptr;
+    GtkWindow* aboutPanel_ = nullptr;
+    std::vector<GtkWindow*> previews_;
     GtkWindow* mainWindow_ = nullptr;
     GtkWindow* startupWindow_ = nullptr;
     // Weak: the window's widget tree owns the web view.
