@@ -9,10 +9,10 @@ Margins marginsForOrientation(const Margins& portrait, Orientation orientation) 
     if (orientation == Orientation::portrait) {
         return portrait;
     }
-    return {.top = portrait.right,
-            .bottom = portrait.left,
-            .left = portrait.top,
-            .right = portrait.bottom};
+    return {.top = portrait.left,
+            .bottom = portrait.right,
+            .left = portrait.bottom,
+            .right = portrait.top};
 }
 
 Rect imageableBounds(Size paper, const Margins& margins) {

@@ -24,8 +24,9 @@ struct Margins {
     bool operator==(const Margins&) const = default;
 };
 
-// A printer reports its borders for the sheet as it is fed (portrait). A landscape page
-// is that sheet turned a quarter counter-clockwise, so its left border is the sheet's top.
+// A printer reports its borders for the sheet as it is fed (portrait). GTK prints a
+// landscape page with its top along the sheet's left edge and its left side along the
+// sheet's bottom edge, so the borders turn with it.
 Margins marginsForOrientation(const Margins& portrait, Orientation orientation);
 
 // The reachable part of a sheet of this size with these borders (y up).

@@ -153,7 +153,7 @@ TEST(MarginsTest, LandscapeTurnsTheSheetsBorders) {
     const Margins portrait{.top = 1, .bottom = 2, .left = 3, .right = 4};
     EXPECT_EQ(marginsForOrientation(portrait, Orientation::portrait), portrait);
     EXPECT_EQ(marginsForOrientation(portrait, Orientation::landscape),
-              (Margins{.top = 4, .bottom = 3, .left = 1, .right = 2}));
+              (Margins{.top = 3, .bottom = 4, .left = 2, .right = 1}));
     expectRect(imageableBounds({595, 842}, portrait), {3, 2, 588, 839});
 }
 

@@ -1,0 +1,309 @@
+"""ModaroPrint end to end: a private cupsd on loopback with queues from real printer
+descriptions, the tool under Xvfb, GTK's print dialog driven like a user (xdotool), and
+assertions on what the print server received: the spooled document's pages and the
+job's attributes.
+
+Run one test:  /usr/bin/python3 print_e2e_test.py PrintDialogTest.test_cancel
+Needs MODARO_PRINT_BIN (the built ModaroPrint) and tools/testkit on PYTHONPATH.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "testkit"))
+
+from cups_server import (GENERIC_PDF_MODEL, INKJET_MODEL, SELPHY_MODEL, PrivateCups,  # noqa: E402
+                         pdf_page_sizes)
+from headless import HeadlessDesktop  # noqa: E402
+from print_fixtures import (a4_page, damage, inked_bounds, is_white, render_page,  # noqa: E402
+                            write_pdf, write_photo)
+
+BIN = os.path.abspath(os.environ.get("MODARO_PRINT_BIN", "")) if os.environ.get("MODARO_PRINT_BIN") else ""
+A4 = (595.276, 841.89)
+POSTCARD = (283.465, 419.528)
+PREFS = os.path.join("com.nimbra.Modaro.Print", "preferences.ini")
+
+# Places in GTK 3's print dialog (default theme), relative to the dialog's client area.
+PAGE_SETUP_TAB = (138, 17)
+SCALE_ENTRY = (163, 248)
+PRINTER_LIST_BLANK = (300, 230)
+
+
+class PrintDialogTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not BIN or not os.access(BIN, os.X_OK):
+            raise unittest.SkipTest("MODARO_PRINT_BIN does not name the built ModaroPrint")
+        cls.tmp = tempfile.mkdtemp(prefix="modaro-print-e2e-")
+        cls.cups = PrivateCups().__enter__()
+        try:
+            # Queues are paused: jobs are accepted and spooled, and no filter runs.
+            cls.cups.add_queue("Office10", GENERIC_PDF_MODEL, "Office printer", default=True,
+                               enabled=False)
+            cls.cups.add_queue("Canon_SELPHY_CP1500", SELPHY_MODEL, "Canon SELPHY CP1500",
+                               enabled=False)
+            cls.cups.add_queue("Canon_TR150_series", INKJET_MODEL, "Canon TR150 series",
+                               enabled=False)
+            cls.cups.add_queue("Office2", GENERIC_PDF_MODEL, enabled=False)
+            cls.desk = HeadlessDesktop(window_manager=True,
+                                       extra_env={"CUPS_SERVER": cls.cups.server}).__enter__()
+        except BaseException:
+            cls.cups.__exit__(None, None, None)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desk.__exit__(None, None, None)
+        cls.cups.__exit__(None, None, None)
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(dir=self.tmp)
+        self.config = os.path.join(self.work, "config")
+        os.makedirs(self.config)
+
+    # -- helpers -------------------------------------------------------------
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def photo(self, name, width, height):
+        return write_photo(self.path(name), width, height)
+
+    def remember(self, key, printer):
+        os.makedirs(os.path.dirname(os.path.join(self.config, PREFS)), exist_ok=True)
+        with open(os.path.join(self.config, PREFS), "w") as f:
+            f.write(f"[Preferences]\n{key}={printer}\n")
+
+    def remembered(self):
+        path = os.path.join(self.config, PREFS)
+        if not os.path.exists(path):
+            return {}
+        with open(path) as f:
+            return dict(line.strip().split("=", 1) for line in f if "=" in line)
+
+    def run_tool(self, arguments, act, env=None):
+        """Starts the tool, waits for its dialog, lets `act(window)` play the user, and
+        returns (status, stdout, stderr, jobs the server received meanwhile)."""
+        before = set(self.cups.job_ids())
+        full_env = {"XDG_CONFIG_HOME": self.config, "LANG": "en_US.UTF-8", "LANGUAGE": "",
+                    # Keep GIO from starting gvfs and dconf daemons that outlive the test.
+                    "GIO_USE_VFS": "local", "GIO_USE_VOLUME_MONITOR": "unix",
+                    "GSETTINGS_BACKEND": "memory"}
+        full_env.update(env or {})
+        proc = self.desk.spawn([BIN] + arguments, env=full_env, cwd=self.work,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            windows = self.desk.wait_for(lambda: self.desk.find_windows("^Print$"), timeout=30)
+            self.assertTrue(windows, "the print dialog did not appear")
+            window = windows[0]
+            time.sleep(0.8)  # the printer list fills in from CUPS
+            self.desk.run(["xdotool", "windowfocus", "--sync", window], timeout=10)
+            act(window)
+            out, err = proc.communicate(timeout=60)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.communicate()
+        # The dialog sends the job before the tool ends.
+        jobs = [job for job in self.cups.job_ids() if job not in before]
+        return proc.returncode, out, err, jobs
+
+    def click(self, window, x, y):
+        self.desk.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"],
+                      timeout=10, check=True)
+        time.sleep(0.4)
+
+    def client_size(self, window):
+        info = self.desk.run(["xwininfo", "-id", window], capture_output=True, text=True,
+                             timeout=10).stdout
+        values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        return int(values["Width"]), int(values["Height"])
+
+    def press_print(self, window):
+        width, height = self.client_size(window)
+        self.click(window, width - 60, height - 30)
+
+    def choose_printer_row(self, window, downs):
+        """Selects the printer list's first row ("Print to File"), then moves down."""
+        self.click(window, *PRINTER_LIST_BLANK)
+        self.desk.key("Home")
+        for _ in range(downs):
+            self.desk.key("Down")
+        time.sleep(0.4)
+
+    def job(self, jobs, queue):
+        self.assertEqual(len(jobs), 1, f"expected one job, got {jobs}")
+        job_id, job_queue = jobs[0]
+        self.assertEqual(job_queue, queue)
+        return job_id, self.cups.job_attributes(job_id, queue)
+
+    def assert_pages(self, job_id, size, count):
+        sizes = pdf_page_sizes(self.cups.spooled_document(job_id))
+        self.assertEqual(len(sizes), count, sizes)
+        for width, height in sizes:
+            self.assertAlmostEqual(width, size[0], delta=0.05)
+            self.assertAlmostEqual(height, size[1], delta=0.05)
+
+    # -- tests ---------------------------------------------------------------
+    def test_photo_job_on_100x148_lands_on_the_selphy(self):
+        wide = self.photo("wide.jpg", 1200, 800)
+        tall = self.photo("tall.jpg", 400, 600)
+        status, out, err, jobs = self.run_tool(["100x148", wide, tall],
+                                               lambda w: self.desk.key("Return"))
+        self.assertEqual((status, out, err), (0, "submitted\n", ""))
+        job_id, attributes = self.job(jobs, "Canon_SELPHY_CP1500")
+        self.assertEqual(attributes.get("PageSize"), "Postcard")
+        self.assertEqual(attributes.get("job-name"), "Modaro · Print photos")
+        self.assert_pages(job_id, POSTCARD, 2)
+
+        # Page 1: the landscape photo across the full width, equal bands above and below,
+        # its red corner still top left (not turned).
+        width, height, rows = render_page(self.cups.spooled_document(job_id), 1)
+        x0, y0, x1, y1 = inked_bounds(rows)
+        self.assertLessEqual(x0, 1)
+        self.assertGreaterEqual(x1, width - 1)
+        self.assertAlmostEqual(y0, height - y1, delta=2)
+        self.assertAlmostEqual((y1 - y0) / (x1 - x0), 800 / 1200, delta=0.03)
+        red = rows[y0 + 2][x0 + 2]
+        self.assertGreater(red[0], 180)
+        self.assertLess(red[2], 100)
+        # Page 2: the portrait photo enlarged to the full height, centred across.
+        width, height, rows = render_page(self.cups.spooled_document(job_id), 2)
+        x0, y0, x1, y1 = inked_bounds(rows)
+        self.assertLessEqual(y0, 1)
+        self.assertGreaterEqual(y1, height - 1)
+        self.assertAlmostEqual(x0, width - x1, delta=2)
+        self.assertEqual(self.remembered().get("PhotoPrinter"), "Canon_SELPHY_CP1500")
+
+    def test_a4_document_lands_on_the_tr150_queue(self):
+        document = write_pdf(self.path("letter.pdf"), [a4_page(), a4_page()])
+        status, out, err, jobs = self.run_tool(["A4", document], lambda w: self.desk.key("Return"))
+        self.assertEqual((status, out, err), (0, "submitted\n", ""))
+        job_id, attributes = self.job(jobs, "Canon_TR150_series")
+        self.assertEqual(attributes.get("PageSize"), "A4")
+        self.assertEqual(attributes.get("job-name"), "Modaro · Print documents")
+        self.assert_pages(job_id, A4, 2)
+        # The inkjet reaches the whole sheet, so the A4 page fills it.
+        width, height, rows = render_page(self.cups.spooled_document(job_id), 2)
+        self.assertEqual(inked_bounds(rows), (0, 0, width, height))
+        self.assertEqual(self.remembered().get("DocumentPrinter"), "Canon_TR150_series")
+
+    def test_landscape_document_is_turned_onto_the_sheet(self):
+        # An A4 page shown landscape by /Rotate 90; its red mark is at the shown top left.
+        marks = [(0, 0, 1, 100, 100, 595.28, 841.89), (1, 0, 0, 0, 0, 100, 100)]
+        document = write_pdf(self.path("turned.pdf"), [a4_page(rotate=90, marks=marks)])
+        status, out, _, jobs = self.run_tool(["A4", document], lambda w: self.desk.key("Return"))
+        self.assertEqual((status, out), (0, "submitted\n"))
+        job_id, attributes = self.job(jobs, "Canon_TR150_series")
+        self.assertEqual(attributes.get("PageSize"), "A4")
+        # The sheet stays portrait A4; the landscape page lies on it with its top along the
+        # sheet's left edge, so the mark lands bottom left.
+        self.assert_pages(job_id, A4, 1)
+        width, height, rows = render_page(self.cups.spooled_document(job_id), 1)
+        corner = rows[height - 3][2]
+        self.assertGreater(corner[0], 180)
+        self.assertLess(corner[2], 100)
+        self.assertFalse(is_white(rows[2][width - 3]))
+
+    def test_remembered_printer_wins_on_the_next_run(self):
+        photo = self.photo("photo.jpg", 600, 900)
+
+        def choose_office10(window):
+            # Print to File, Canon_SELPHY_CP1500, Canon_TR150_series, Office10, Office2
+            self.choose_printer_row(window, 3)
+            self.press_print(window)
+
+        status, out, _, jobs = self.run_tool(["A6", photo], choose_office10)
+        self.assertEqual((status, out), (0, "submitted\n"))
+        self.job(jobs, "Office10")
+        self.assertEqual(self.remembered().get("PhotoPrinter"), "Office10")
+
+        # Next run: the Canon search would pick the SELPHY; the remembered printer wins.
+        status, out, _, jobs = self.run_tool(["A6", photo], lambda w: self.desk.key("Return"))
+        self.assertEqual((status, out), (0, "submitted\n"))
+        job_id, attributes = self.job(jobs, "Office10")
+        self.assertEqual(attributes.get("PageSize"), "A6")
+
+        # A remembered printer that is gone is ignored.
+        self.remember("PhotoPrinter", "Canon_SELPHY_Removed")
+        status, _, _, jobs = self.run_tool(["A6", photo], lambda w: self.desk.key("Return"))
+        self.assertEqual(status, 0)
+        _, attributes = self.job(jobs, "Canon_SELPHY_CP1500")
+        # No A6 on the SELPHY: its "Postcard" paper is the fallback.
+        self.assertEqual(attributes.get("PageSize"), "Postcard")
+
+    def test_cancel_prints_cancelled_and_sends_nothing(self):
+        photo = self.photo("photo.jpg", 600, 900)
+        status, out, err, jobs = self.run_tool(["100x148", photo],
+                                               lambda w: self.desk.key("Escape"))
+        self.assertEqual((status, out, err, jobs), (2, "cancelled\n", "", []))
+        self.assertEqual(self.remembered(), {})
+
+    def test_print_to_file_counts_as_cancelled(self):
+        photo = self.photo("photo.jpg", 600, 900)
+
+        def print_to_file(window):
+            self.choose_printer_row(window, 0)
+            self.press_print(window)
+
+        status, out, err, jobs = self.run_tool(["100x148", photo], print_to_file)
+        self.assertEqual((status, out, err, jobs), (2, "cancelled\n", "", []))
+        self.assertEqual(len(pdf_page_sizes(self.path("output.pdf"))), 1)
+        self.assertEqual(self.remembered(), {})
+
+    def test_actual_size_pdf_on_other_paper_is_refused_before_sending(self):
+        document = write_pdf(self.path("a5.pdf"),
+                             [{"media": (0, 0, 420, 595), "marks": [(0, 1, 0, 0, 0, 420, 595)]}])
+
+        def scale_to_90(window):
+            self.click(window, *PAGE_SETUP_TAB)
+            self.click(window, *SCALE_ENTRY)
+            self.desk.key("ctrl+a")
+            self.desk.type_text("90")
+            self.desk.key("Tab")
+            self.press_print(window)
+
+        status, out, err, jobs = self.run_tool(["ExactPDF", document], scale_to_90)
+        self.assertEqual(status, 1)
+        self.assertEqual(out, "")
+        self.assertEqual(err, "The printer rejected the paper size or orientation. Choose "
+                              "matching paper or print the exported PDF at actual size.\n")
+        self.assertEqual(jobs, [])
+        self.assertEqual(self.remembered(), {})
+
+        # The same job confirmed as offered prints on the driver's A5, at actual size.
+        status, out, _, jobs = self.run_tool(["ExactPDF", document],
+                                             lambda w: self.press_print(w))
+        self.assertEqual((status, out), (0, "submitted\n"))
+        job_id, attributes = self.job(jobs, "Canon_TR150_series")
+        self.assertEqual(attributes.get("PageSize"), "A5")
+        self.assert_pages(job_id, (419.528, 595.276), 1)
+
+    def test_photo_damaged_after_start_prints_blank_and_reports(self):
+        good = self.photo("good.jpg", 600, 900)
+        bad = self.photo("bad.jpg", 600, 900)
+
+        def damage_then_print(window):
+            damage(bad)
+            self.desk.key("Return")
+
+        status, out, err, jobs = self.run_tool(["100x148", good, bad], damage_then_print,
+                                               env={"LANGUAGE": "zh_CN:en"})
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, "无法解码打印照片：bad.jpg\n")
+        # The job was already sent: the good photo and a blank page.
+        job_id, attributes = self.job(jobs, "Canon_SELPHY_CP1500")
+        self.assertEqual(attributes.get("job-name"), "衣境 · 照片打印")
+        self.assert_pages(job_id, POSTCARD, 2)
+        self.assertIsNotNone(inked_bounds(render_page(self.cups.spooled_document(job_id), 1)[2]))
+        self.assertIsNone(inked_bounds(render_page(self.cups.spooled_document(job_id), 2)[2]))
+        self.assertEqual(self.remembered(), {})
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,117 @@
+"""Small files for print tests whose content is known exactly: PDFs written by hand
+(page boxes, rotation, a coloured mark in a known corner) and JPEG photos made with
+ImageMagick. Locked PDFs come from qpdf.
+"""
+
+import subprocess
+
+
+def write_pdf(path, pages):
+    """Writes a PDF with one page per entry. Each entry is a dict with:
+    media (x0, y0, x1, y1); optional crop (x0, y0, x1, y1); optional rotate (degrees);
+    optional marks: list of (r, g, b, x0, y0, x1, y1) filled rectangles in page space."""
+    objects = []  # bodies, object n is objects[n - 1]
+
+    def add(body):
+        objects.append(body)
+        return len(objects)
+
+    catalog = add(None)
+    tree = add(None)
+    kids = []
+    for page in pages:
+        ops = []
+        for r, g, b, x0, y0, x1, y1 in page.get("marks", []):
+            ops.append(f"{r} {g} {b} rg {x0} {y0} {x1 - x0} {y1 - y0} re f")
+        stream = "\n".join(ops).encode()
+        content = add(b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream")
+        entries = "/Type /Page /Parent %d 0 R /MediaBox [%s] /Contents %d 0 R /Resources << >>" % (
+            tree, " ".join(str(v) for v in page["media"]), content)
+        if "crop" in page:
+            entries += " /CropBox [%s]" % " ".join(str(v) for v in page["crop"])
+        if "rotate" in page:
+            entries += " /Rotate %d" % page["rotate"]
+        kids.append(add(("<< %s >>" % entries).encode()))
+    objects[catalog - 1] = b"<< /Type /Catalog /Pages %d 0 R >>" % tree
+    objects[tree - 1] = ("<< /Type /Pages /Kids [%s] /Count %d >>" % (
+        " ".join("%d 0 R" % k for k in kids), len(kids))).encode()
+
+    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
+        len(objects) + 1, catalog, xref)
+    with open(path, "wb") as f:
+        f.write(out)
+    return path
+
+
+def a4_page(rotate=None, marks=None):
+    page = {"media": (0, 0, 595.28, 841.89), "marks": marks or [(0, 0, 1, 0, 0, 595.28, 841.89)]}
+    if rotate is not None:
+        page["rotate"] = rotate
+    return page
+
+
+def write_locked_pdf(source, path, user_password="secret"):
+    """A copy of source that opens only with a password."""
+    subprocess.run(["qpdf", "--encrypt", user_password, "owner-" + user_password, "256", "--",
+                    source, path], check=True, capture_output=True)
+    return path
+
+
+def write_photo(path, width, height, colour="#3050c0", corner="#e02020", corner_size=None):
+    """A JPEG of one colour with a square of another colour in its top left corner, so a
+    printout shows whether the photo was turned."""
+    size = corner_size or max(1, min(width, height) // 8)
+    subprocess.run(["convert", "-size", f"{width}x{height}", f"xc:{colour}", "-fill", corner,
+                    "-draw", f"rectangle 0,0 {size - 1},{size - 1}", "-quality", "92", path],
+                   check=True)
+    return path
+
+
+def damage(path):
+    """Overwrites a file with bytes no image decoder accepts, keeping its name."""
+    with open(path, "wb") as f:
+        f.write(b"this is no longer a photo\n" * 64)
+    return path
+
+
+def render_page(pdf, page, resolution=36):
+    """Renders one page of a PDF with pdftoppm; returns (width, height, rows) where rows
+    are lists of (r, g, b) tuples."""
+    out = subprocess.run(["pdftoppm", "-f", str(page), "-l", str(page), "-r", str(resolution),
+                          pdf], capture_output=True, check=True).stdout
+    # Binary PPM: P6\n<w> <h>\n255\n<data>
+    parts = out.split(b"\n", 3)
+    width, height = (int(v) for v in parts[1].split())
+    data = parts[3]
+    rows = []
+    for y in range(height):
+        row = data[y * width * 3:(y + 1) * width * 3]
+        rows.append([tuple(row[x * 3:x * 3 + 3]) for x in range(width)])
+    return width, height, rows
+
+
+def is_white(pixel, tolerance=12):
+    return all(channel >= 255 - tolerance for channel in pixel)
+
+
+def inked_bounds(rows):
+    """The bounding box (x0, y0, x1, y1), exclusive ends, of the non-white pixels, or None."""
+    xs, ys = [], []
+    for y, row in enumerate(rows):
+        for x, pixel in enumerate(row):
+            if not is_white(pixel):
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None
+    return min(xs), min(ys), max(xs) + 1, max(ys) + 1
+
