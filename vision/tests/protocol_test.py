@@ -28,6 +28,10 @@ class ProtocolTest(unittest.TestCase):
         with open(cls.text, "w") as out:
             out.write("not a photo\n")
         cls.missing = os.path.join(cls.folder, "missing.jpg")
+        cls.broken = os.path.join(cls.folder, "broken.png")
+        with open(cls.plain, "rb") as whole, open(cls.broken, "wb") as part:
+            data = whole.read()
+            part.write(data[: len(data) // 2])
 
     @classmethod
     def tearDownClass(cls):
@@ -57,7 +61,7 @@ class ProtocolTest(unittest.TestCase):
 
     def test_unreadable_photos(self):
         for command in ("faces", "pose"):
-            for path in (self.missing, self.text, self.folder):
+            for path in (self.missing, self.text, self.folder, self.broken):
                 with self.subTest(command=command, path=path):
                     self.assertFails(run(command, path), "无法读取图像")
 

@@ -17,6 +17,13 @@ struct VipsStarted {
             vips_block_untrusted_set(TRUE);
             // Each run decodes one photo once; the operation cache only costs memory.
             vips_cache_set_max(0);
+            // Standard error carries only the command's own message; libvips reports its
+            // failures to us as errors anyway.
+            g_log_set_handler(
+                "VIPS",
+                static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                            G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
+                [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         }
     }
 };

@@ -1,0 +1,172 @@
+#include "vision/vips/decode.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <vips/vips8>
+#include <zlib.h>
+
+namespace modaro::vision {
+namespace {
+
+namespace fs = std::filesystem;
+using vips::VImage;
+
+// Photos made by the test in a fresh folder.
+class Decoding : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(VIPS_INIT("vision-decode-test"), 0);
+        folder_ = fs::temp_directory_path() /
+                  ("vision-decode-" + std::to_string(::getpid()) + "-" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // Left half red, right half blue.
+    static VImage halves(int width, int height) {
+        VImage red = VImage::black(width / 2, height, VImage::option()->set("bands", 3)) +
+                     std::vector<double>{255, 0, 0};
+        VImage blue = VImage::black(width - width / 2, height, VImage::option()->set("bands", 3)) +
+                      std::vector<double>{0, 0, 255};
+        return red.join(blue, VIPS_DIRECTION_HORIZONTAL).cast(VIPS_FORMAT_UCHAR);
+    }
+
+    fs::path path(const std::string& name) const { return folder_ / name; }
+
+    static Bitmap decoded(const fs::path& file, int size) {
+        auto result = image(file, size);
+        if (auto* error = std::get_if<PhotoVisionError>(&result)) {
+            ADD_FAILURE() << file << ": " << error->message;
+            return {};
+        }
+        return std::get<Bitmap>(std::move(result));
+    }
+
+    static void expectUnreadable(const fs::path& file) {
+        auto result = image(file, 2200);
+        ASSERT_TRUE(std::holds_alternative<PhotoVisionError>(result)) << file;
+        EXPECT_EQ(std::get<PhotoVisionError>(result).message, "无法读取图像");
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(Decoding, AppliesTheStoredOrientation) {
+    // Stored sideways: 400 x 200 with a tag saying "turn 90 degrees clockwise to view".
+    VImage stored = halves(400, 200).copy();
+    stored.set("orientation", 6);
+    stored.jpegsave(path("sideways.jpg").c_str());
+    const Bitmap upright = decoded(path("sideways.jpg"), 2200);
+    ASSERT_EQ(upright.width, 200);
+    ASSERT_EQ(upright.height, 400);
+    // The stored left (red) half is the top of the upright picture.
+    EXPECT_GT(upright.at(100, 50, 0), 200);
+    EXPECT_LT(upright.at(100, 50, 2), 60);
+    EXPECT_GT(upright.at(100, 350, 2), 200);
+    EXPECT_LT(upright.at(100, 350, 0), 60);
+}
+
+TEST_F(Decoding, ShrinksLargePhotosAndKeepsSmallOnes) {
+    struct Case {
+        int width, height, size, expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        {6000, 4000, 2200, 2200, 1467},
+        {4000, 6000, 2200, 1467, 2200},
+        {1000, 600, 2200, 1000, 600},
+        {1000, 600, 900, 900, 540},
+    };
+    for (const auto& c : cases) {
+        const auto file = path(std::to_string(c.width) + "x" + std::to_string(c.height) + ".jpg");
+        halves(c.width, c.height).jpegsave(file.c_str());
+        const Bitmap bitmap = decoded(file, c.size);
+        EXPECT_EQ(bitmap.width, c.expectedWidth) << file;
+        EXPECT_EQ(bitmap.height, c.expectedHeight) << file;
+        EXPECT_EQ(bitmap.rgb.size(), static_cast<std::size_t>(bitmap.width) * bitmap.height * 3);
+    }
+}
+
+TEST_F(Decoding, ReadsEveryPhotoFormat) {
+    const VImage picture = halves(300, 200);
+    picture.pngsave(path("p.png").c_str());
+    picture.webpsave(path("p.webp").c_str());
+    picture.tiffsave(path("p.tif").c_str());
+    picture.heifsave(path("p.heic").c_str(),
+                     VImage::option()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
+    // Grey and with transparency: still three channels.
+    picture.colourspace(VIPS_INTERPRETATION_B_W).pngsave(path("grey.png").c_str());
+    picture.bandjoin(255).pngsave(path("alpha.png").c_str());
+    for (const char* name : {"p.png", "p.webp", "p.tif", "p.heic", "grey.png", "alpha.png"}) {
+        const Bitmap bitmap = decoded(path(name), 2200);
+        EXPECT_EQ(bitmap.width, 300) << name;
+        EXPECT_EQ(bitmap.height, 200) << name;
+        if (std::string(name) != "grey.png") {
+            EXPECT_GT(bitmap.at(20, 100, 0), 200) << name;
+            EXPECT_GT(bitmap.at(280, 100, 2), 200) << name;
+        }
+    }
+}
+
+TEST_F(Decoding, EveryFailureIsUnreadable) {
+    std::ofstream(path("notes.jpg")) << "not a photo\n";
+    halves(600, 400).jpegsave(path("whole.jpg").c_str());
+    {
+        std::ifstream whole(path("whole.jpg"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(whole)), {});
+        std::ofstream(path("truncated.jpg"), std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+    }
+    std::ofstream(path("empty.png"));
+    for (const char* name : {"notes.jpg", "missing.jpg", "truncated.jpg", "empty.png"}) {
+        expectUnreadable(path(name));
+    }
+    expectUnreadable(folder_);
+}
+
+// A PNG whose header claims width x height pixels, followed by a little real data.
+void writeBombPng(const fs::path& file, std::uint32_t width, std::uint32_t height) {
+    VImage::black(64, 64, VImage::option()->set("bands", 3))
+        .cast(VIPS_FORMAT_UCHAR)
+        .pngsave(file.c_str());
+    std::fstream png(file, std::ios::in | std::ios::out | std::ios::binary);
+    // IHDR's width and height follow the 8-byte signature, the length and the type.
+    const unsigned char size[8] = {
+        static_cast<unsigned char>(width >> 24),  static_cast<unsigned char>(width >> 16),
+        static_cast<unsigned char>(width >> 8),   static_cast<unsigned char>(width),
+        static_cast<unsigned char>(height >> 24), static_cast<unsigned char>(height >> 16),
+        static_cast<unsigned char>(height >> 8),  static_cast<unsigned char>(height)};
+    png.seekp(16);
+    png.write(reinterpret_cast<const char*>(size), sizeof size);
+    // The chunk's checksum covers its type and data, so the header reads as valid.
+    unsigned char chunk[17];
+    png.seekg(12);
+    png.read(reinterpret_cast<char*>(chunk), sizeof chunk);
+    const auto crc = static_cast<std::uint32_t>(crc32(0, chunk, sizeof chunk));
+    const unsigned char crcBytes[4] = {
+        static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
+        static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
+    png.seekp(29);
+    png.write(reinterpret_cast<const char*>(crcBytes), sizeof crcBytes);
+}
+
+TEST_F(Decoding, RefusesDecompressionBombsBeforeDecoding) {
+    writeBombPng(path("bomb.png"), 100000, 100000);
+    writeBombPng(path("wide.png"), 1000000, 300);
+    writeBombPng(path("just-over.png"), 20000, 12501);
+    // The header is sound: a size under the limit reads it and fails only on the data.
+    writeBombPng(path("under.png"), 64, 64);
+    EXPECT_EQ(decoded(path("under.png"), 2200).width, 64);
+    for (const char* name : {"bomb.png", "wide.png", "just-over.png"}) {
+        const auto started = std::chrono::steady_clock::now();
+        expectUnreadable(path(name));
+        std::printf(
+            "%s refused after %.3f s\n", name,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    }
+}
+
+} // namespace
+} // namespace modaro::vision
