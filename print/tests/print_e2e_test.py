@@ -71,8 +71,8 @@ class PrintDialogTest(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.work, name)
 
-    def photo(self, name, width, height):
-        return write_photo(self.path(name), width, height)
+    def photo(self, name, width, height, orientation=None):
+        return write_photo(self.path(name), width, height, orientation=orientation)
 
     def remember(self, key, printer):
         os.makedirs(os.path.dirname(os.path.join(self.config, PREFS)), exist_ok=True)
@@ -151,7 +151,8 @@ class PrintDialogTest(unittest.TestCase):
 
     # -- tests ---------------------------------------------------------------
     def test_photo_job_on_100x148_lands_on_the_selphy(self):
-        wide = self.photo("wide.jpg", 1200, 800)
+        # Tagged "turn a quarter to show": the tag is not applied when printing.
+        wide = self.photo("wide.jpg", 1200, 800, orientation=6)
         tall = self.photo("tall.jpg", 400, 600)
         status, out, err, jobs = self.run_tool(["100x148", wide, tall],
                                                lambda w: self.desk.key("Return"))

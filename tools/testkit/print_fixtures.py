@@ -66,14 +66,33 @@ def write_locked_pdf(source, path, user_password="secret"):
     return path
 
 
-def write_photo(path, width, height, colour="#3050c0", corner="#e02020", corner_size=None):
+def write_photo(path, width, height, colour="#3050c0", corner="#e02020", corner_size=None,
+                orientation=None):
     """A JPEG of one colour with a square of another colour in its top left corner, so a
-    printout shows whether the photo was turned."""
+    printout shows whether the photo was turned. orientation (the EXIF value, 1 to 8) tags
+    the file without changing its pixels."""
     size = corner_size or max(1, min(width, height) // 8)
     subprocess.run(["convert", "-size", f"{width}x{height}", f"xc:{colour}", "-fill", corner,
                     "-draw", f"rectangle 0,0 {size - 1},{size - 1}", "-quality", "92", path],
                    check=True)
+    if orientation:
+        _tag_orientation(path, orientation)
     return path
+
+
+def _tag_orientation(path, value):
+    """Adds an EXIF block holding only the Orientation tag right after the JPEG's start."""
+    tiff = (b"MM\x00\x2a\x00\x00\x00\x08"            # big-endian header, first IFD at 8
+            b"\x00\x01"                                # one entry
+            b"\x01\x12\x00\x03\x00\x00\x00\x01"      # Orientation, SHORT, count 1
+            + bytes([0, value, 0, 0])                  # the value, padded
+            + b"\x00\x00\x00\x00")                     # no next IFD
+    payload = b"Exif\x00\x00" + tiff
+    segment = b"\xff\xe1" + (len(payload) + 2).to_bytes(2, "big") + payload
+    with open(path, "rb") as f:
+        data = f.read()
+    with open(path, "wb") as f:
+        f.write(data[:2] + segment + data[2:])
 
 
 def damage(path):
