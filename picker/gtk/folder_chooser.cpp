@@ -57,15 +57,22 @@ gboolean raiseWhenVisible(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+std::optional<std::string> chosenFolder(GtkFileChooser* chooser) {
+    auto folder = GObjectPtr<GFile>::adopt(gtk_file_chooser_get_file(chooser));
+    if (!folder) {
+        return std::nullopt;
+    }
+    GCharPtr path{g_file_get_path(folder.get())};
+    if (!path) {
+        return std::nullopt;
+    }
+    return std::string(path.get());
+}
+
 void onResponse(GtkDialog* dialog, int response, gpointer data) {
     auto* run = static_cast<ChooserRun*>(data);
     if (response == GTK_RESPONSE_ACCEPT) {
-        auto folder = GObjectPtr<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
-        if (folder) {
-            if (GCharPtr path{g_file_get_path(folder.get())}) {
-                run->chosen = path.get();
-            }
-        }
+        run->chosen = chosenFolder(GTK_FILE_CHOOSER(dialog));
     }
     run->done = true;
 }
@@ -114,6 +121,9 @@ std::optional<std::string> chooseFolder(const std::string& prompt, const std::st
     run.target = targetFrame(gdk_display_get_default());
     run.dialog = createDialog(prompt, message, initial);
     if (run.target) {
+        // The file chooser dialog restores its remembered size when it is realized; ours
+        // must come after that.
+        gtk_widget_realize(run.dialog);
         gtk_window_set_default_size(GTK_WINDOW(run.dialog), int(run.target->width),
                                     int(run.target->height));
     }

@@ -6,6 +6,7 @@ namespace modaro::picker {
 namespace {
 
 struct DispatchCase {
+    const char* name;
     std::vector<std::string> arguments;
     std::size_t expectedMode; // index into Mode
 };
@@ -21,18 +22,22 @@ constexpr std::size_t logo = 0, icon = 1, clipboard = 2, usage = 3, chooser = 4;
 
 INSTANTIATE_TEST_SUITE_P(
     ByCountAndOptionWord, DispatchTable,
-    ::testing::Values(DispatchCase{{}, usage}, DispatchCase{{"a", "b", "c", "d"}, usage},
-                      DispatchCase{{"--logo-pdf", "in.pdf", "out.png", "extra"}, usage},
-                      DispatchCase{{"--logo-pdf", "in.pdf", "out.png"}, logo},
-                      DispatchCase{{"--logo-pdf", "in.pdf"}, chooser},
-                      DispatchCase{{"--pink-folder-icon", "/tmp/x"}, icon},
-                      DispatchCase{{"--pink-folder-icon", "/tmp/x", "y"}, chooser},
-                      DispatchCase{{"--photo-clipboard", "read"}, clipboard},
-                      DispatchCase{{"--photo-clipboard", "copy"}, clipboard},
-                      DispatchCase{{"--photo-clipboard"}, chooser},
-                      DispatchCase{{"--PHOTO-CLIPBOARD", "read"}, chooser},
-                      DispatchCase{{"Choose a folder"}, chooser},
-                      DispatchCase{{"t", "m", "/start"}, chooser}));
+    ::testing::Values(
+        DispatchCase{"NoArgument", {}, usage},
+        DispatchCase{"FourArguments", {"a", "b", "c", "d"}, usage},
+        DispatchCase{"LogoWithExtraArgument", {"--logo-pdf", "in.pdf", "out.png", "x"}, usage},
+        DispatchCase{"Logo", {"--logo-pdf", "in.pdf", "out.png"}, logo},
+        DispatchCase{"LogoWithOnePathIsAChooser", {"--logo-pdf", "in.pdf"}, chooser},
+        DispatchCase{"FolderIcon", {"--pink-folder-icon", "/tmp/x"}, icon},
+        DispatchCase{
+            "FolderIconWithTwoPathsIsAChooser", {"--pink-folder-icon", "/x", "y"}, chooser},
+        DispatchCase{"ClipboardRead", {"--photo-clipboard", "read"}, clipboard},
+        DispatchCase{"ClipboardUnknownAction", {"--photo-clipboard", "copy"}, clipboard},
+        DispatchCase{"ClipboardAloneIsAChooser", {"--photo-clipboard"}, chooser},
+        DispatchCase{"OptionWordsAreExact", {"--PHOTO-CLIPBOARD", "read"}, chooser},
+        DispatchCase{"TitleOnly", {"Choose a folder"}, chooser},
+        DispatchCase{"TitleMessageFolder", {"t", "m", "/start"}, chooser}),
+    [](const ::testing::TestParamInfo<DispatchCase>& info) { return info.param.name; });
 
 TEST(Dispatch, FillsTheModeArguments) {
     auto logoMode = std::get<LogoMode>(dispatch({"--logo-pdf", "in.pdf", "out.png"}));
