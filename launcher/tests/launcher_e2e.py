@@ -123,7 +123,16 @@ def write_preferences(desk, **values):
             prefs.write(f"{key}={value}\n")
 
 
-def save_screenshot(desk, name):
+def colour_count(path):
+    result = subprocess.run(["identify", "-format", "%k", path], capture_output=True, text=True)
+    return int(result.stdout or 0)
+
+
+def save_screenshot(desk, name, painted_colours=500, timeout=15):
+    """Saves a screenshot for people to look at. "loaded" comes before the first paint,
+    so wait until the screen shows more than the window's plain colours."""
     os.makedirs(ARTIFACTS, exist_ok=True)
-    time.sleep(1.5)  # "loaded" comes before the first paint
-    return desk.screenshot(os.path.join(ARTIFACTS, name))
+    path = os.path.join(ARTIFACTS, name)
+    wait_for(lambda: colour_count(desk.screenshot(path)) > painted_colours, timeout=timeout,
+             interval=0.5)
+    return path
