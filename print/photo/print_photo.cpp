@@ -31,8 +31,15 @@ CairoSurfacePtr surfaceOf(GdkPixbuf* pixbuf) {
         const guchar* in = source + static_cast<std::ptrdiff_t>(y) * sourceStride;
         auto* out = reinterpret_cast<std::uint32_t*>(target +
                                                      static_cast<std::ptrdiff_t>(y) * targetStride);
+        if (!alpha) {
+            for (int x = 0; x < width; ++x, in += channels) {
+                out[x] = 0xff000000u | (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) |
+                         std::uint32_t{in[2]};
+            }
+            continue;
+        }
         for (int x = 0; x < width; ++x, in += channels) {
-            const std::uint32_t a = alpha ? in[3] : 255;
+            const std::uint32_t a = in[3];
             const auto premultiplied = [a](std::uint32_t c) {
                 return (c * a + 127) / 255;
             };
