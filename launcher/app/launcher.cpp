@@ -65,15 +65,8 @@ void Launcher::start() {
     ports_.shell.showStartupWindow(currentTitle, startupLabel(currentTitle), darkTitlebar());
     ports_.shell.activateApplication();
     checkHealth([this](WorkbenchHealth health) {
-        switch (health) {
-        case WorkbenchHealth::ready:
-            finish();
+        if (concludeStart(health)) {
             return;
-        case WorkbenchHealth::differentBuild:
-            showFailure(true);
-            return;
-        case WorkbenchHealth::unavailable:
-            break;
         }
         if (auto error = launchServer()) {
             ports_.log.serviceCouldNotStart(*error);
@@ -92,17 +85,24 @@ void Launcher::checkHealth(std::function<void(WorkbenchHealth)> completion) {
         });
 }
 
+bool Launcher::concludeStart(WorkbenchHealth health) {
+    switch (health) {
+    case WorkbenchHealth::ready:
+        finish();
+        return true;
+    case WorkbenchHealth::differentBuild:
+        showFailure(true);
+        return true;
+    case WorkbenchHealth::unavailable:
+        return false;
+    }
+    return false;
+}
+
 void Launcher::waitForServer(double deadline) {
     checkHealth([this, deadline](WorkbenchHealth health) {
-        switch (health) {
-        case WorkbenchHealth::ready:
-            finish();
+        if (concludeStart(health)) {
             return;
-        case WorkbenchHealth::differentBuild:
-            showFailure(true);
-            return;
-        case WorkbenchHealth::unavailable:
-            break;
         }
         bool serviceAlive = server_ && server_->isRunning();
         if (ports_.loop.uptime() < deadline && serviceAlive) {

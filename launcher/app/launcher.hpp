@@ -80,6 +80,10 @@ public:
     const std::string& downloadWebsite() const { return downloadWebsite_; }
 
 private:
+    // Finishes or fails the start for the outcomes that end probing; false for
+    // "unavailable", which the caller handles its own way.
+    bool concludeStart(WorkbenchHealth health);
+
     Ports ports_;
     LaunchContext context_;
     // The windows, panels and menus themselves live in the shell, which owns them;
