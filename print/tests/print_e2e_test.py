@@ -93,7 +93,9 @@ class PrintDialogTest(unittest.TestCase):
         full_env = {"XDG_CONFIG_HOME": self.config, "LANG": "en_US.UTF-8", "LANGUAGE": "",
                     # Keep GIO from starting gvfs and dconf daemons that outlive the test.
                     "GIO_USE_VFS": "local", "GIO_USE_VOLUME_MONITOR": "unix",
-                    "GSETTINGS_BACKEND": "memory"}
+                    "GSETTINGS_BACKEND": "memory",
+                    # GTK's preview leaves its files in the temporary folder.
+                    "TMPDIR": self.work}
         full_env.update(env or {})
         proc = self.desk.spawn([BIN] + arguments, env=full_env, cwd=self.work,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -240,9 +242,28 @@ class PrintDialogTest(unittest.TestCase):
 
     def test_cancel_prints_cancelled_and_sends_nothing(self):
         photo = self.photo("photo.jpg", 600, 900)
-        status, out, err, jobs = self.run_tool(["100x148", photo],
-                                               lambda w: self.desk.key("Escape"))
+        states = []
+
+        def look_then_cancel(window):
+            # The dialog was raised and kept above other windows.
+            states.append(self.desk.run(["xprop", "-id", window, "_NET_WM_STATE"],
+                                        capture_output=True, text=True, timeout=10).stdout)
+            self.desk.key("Escape")
+
+        status, out, err, jobs = self.run_tool(["100x148", photo], look_then_cancel)
         self.assertEqual((status, out, err, jobs), (2, "cancelled\n", "", []))
+        self.assertIn("_NET_WM_STATE_ABOVE", states[0])
+        self.assertEqual(self.remembered(), {})
+
+    def test_preview_counts_as_cancelled(self):
+        photo = self.photo("photo.jpg", 600, 900)
+        status, out, err, jobs = self.run_tool(["100x148", photo, photo],
+                                               lambda w: self.desk.key("alt+v"))
+        self.assertEqual((status, out, err, jobs), (2, "cancelled\n", "", []))
+        # The pages went to GTK's preview file instead of a printer.
+        previews = [name for name in os.listdir(self.work) if name.startswith("preview")]
+        self.assertEqual(len(previews), 1)
+        self.assertEqual(pdf_page_sizes(self.path(previews[0])), [POSTCARD, POSTCARD])
         self.assertEqual(self.remembered(), {})
 
     def test_print_to_file_counts_as_cancelled(self):
