@@ -16,8 +16,8 @@ struct CairoDeleter {
 };
 using CairoPtr = std::unique_ptr<cairo_t, CairoDeleter>;
 
-// Encodes the surface as PNG and puts it at path through a temporary file and a rename,
-// so an existing file is replaced whole and a failure leaves nothing half-written.
+// Encodes the ARGB32 surface as an RGBA PNG and puts it at path through a temporary file and a
+// rename, so an existing file is replaced whole and a failure leaves nothing half-written.
 bool writePngWhole(cairo_surface_t* surface, const std::string& path);
 
 } // namespace modaro::picker

@@ -113,6 +113,10 @@ GtkWidget* createDialog(const std::string& prompt, const std::string& message,
 
 std::optional<std::string> chooseFolder(const std::string& prompt, const std::string& message,
                                         const std::string& initial) {
+    // A one-shot dialog gains nothing from GL rendering but pays for its set-up (context,
+    // shader compilation; seconds with a software GL) before the first frame. A renderer
+    // the user chose still wins.
+    g_setenv("GSK_RENDERER", "cairo", FALSE);
     if (!gtk_init_check()) {
         return std::nullopt;
     }
