@@ -196,6 +196,15 @@ class PrintDialogTest(unittest.TestCase):
         self.assertEqual(inked_bounds(rows), (0, 0, width, height))
         self.assertEqual(self.remembered().get("DocumentPrinter"), "Canon_TR150_series")
 
+        # A US Letter page named A4 matches no A4 paper: it prints on its own size.
+        letter = write_pdf(self.path("letter.pdf"),
+                           [{"media": (0, 0, 612, 792), "marks": [(0, 0, 1, 0, 0, 612, 792)]}])
+        status, out, _, jobs = self.run_tool(["A4", letter], lambda w: self.desk.key("Return"))
+        self.assertEqual((status, out), (0, "submitted\n"))
+        job_id, attributes = self.job(jobs, "Canon_TR150_series")
+        self.assertEqual(attributes.get("PageSize"), "Custom.612.00x792.00")
+        self.assert_pages(job_id, (612, 792), 1)
+
     def test_landscape_document_is_turned_onto_the_sheet(self):
         # An A4 page shown landscape by /Rotate 90; its red mark is at the shown top left.
         marks = [(0, 0, 1, 100, 100, 595.28, 841.89), (1, 0, 0, 0, 0, 100, 100)]
