@@ -69,6 +69,22 @@ Bitmap warp(const Bitmap& source, const Affine& m, int width, int height) {
     return result;
 }
 
+Bitmap halved(const Bitmap& source) {
+    Bitmap result{source.width / 2, source.height / 2, {}};
+    result.rgb.resize(static_cast<std::size_t>(result.width) * result.height * 3);
+    for (int y = 0; y < result.height; ++y) {
+        for (int x = 0; x < result.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const int sum = source.at(2 * x, 2 * y, c) + source.at(2 * x + 1, 2 * y, c) +
+                                source.at(2 * x, 2 * y + 1, c) + source.at(2 * x + 1, 2 * y + 1, c);
+                result.rgb[(static_cast<std::size_t>(y) * result.width + x) * 3 + c] =
+                    static_cast<std::uint8_t>((sum + 2) / 4);
+            }
+        }
+    }
+    return result;
+}
+
 Affine regionTransform(double left, double top, double width, double height, int outWidth,
                        int outHeight) {
     return Affine{width / outWidth, 0, left, 0, height / outHeight, top};

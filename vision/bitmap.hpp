@@ -39,6 +39,10 @@ Bitmap crop(const Bitmap& source, const PixelRect& rect);
 // Source positions outside the bitmap take the nearest edge pixel.
 Bitmap warp(const Bitmap& source, const Affine& outputToSource, int width, int height);
 
+// The bitmap at half its width and height, each pixel the mean of a 2 x 2 block (an odd
+// last row or column is dropped).
+Bitmap halved(const Bitmap& source);
+
 // The affine map that shows the source rectangle (left, top, width, height in source
 // pixels) in an output of outWidth x outHeight pixels.
 Affine regionTransform(double left, double top, double width, double height, int outWidth,

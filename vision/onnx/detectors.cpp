@@ -38,20 +38,37 @@ std::vector<float> planarCentred(const Bitmap& picture) {
 } // namespace
 
 std::vector<DetectorRect> detectFaces(const OnnxModel& detector, const Bitmap& photo) {
-    constexpr float threshold = 0.7f;
+    // Tiles of the finer levels show more texture at face size (patterned clothes, foliage),
+    // so they must be surer.
+    constexpr float wholeThreshold = 0.7f;
+    constexpr float tileThreshold = 0.8f;
+    // Halved copies of the photo, so that every tile is sampled from a copy at most twice
+    // its input size: averaging dozens of samples per input pixel would cost more than the
+    // detector itself.
+    std::vector<Bitmap> pyramid{photo};
+    while (pyramid.back().width / 2 >= detectorInputWidth / 2 &&
+           pyramid.back().height / 2 >= detectorInputHeight / 2) {
+        pyramid.push_back(halved(pyramid.back()));
+    }
     std::vector<FaceCandidate> candidates;
     for (const auto& tile : detectionTiles(photo.width, photo.height)) {
-        const Bitmap input = warp(photo,
-                                  regionTransform(tile.left, tile.top, tile.width, tile.height,
-                                                  detectorInputWidth, detectorInputHeight),
-                                  detectorInputWidth, detectorInputHeight);
+        std::size_t step = 0;
+        while (step + 1 < pyramid.size() && tile.width / (1 << (step + 1)) >= detectorInputWidth) {
+            ++step;
+        }
+        const double scale = 1.0 / (1 << step);
+        const Bitmap input =
+            warp(pyramid[step],
+                 regionTransform(tile.left * scale, tile.top * scale, tile.width * scale,
+                                 tile.height * scale, detectorInputWidth, detectorInputHeight),
+                 detectorInputWidth, detectorInputHeight);
         auto data = planarCentred(input);
         const auto outputs = detector.run(data, {1, 3, detectorInputHeight, detectorInputWidth});
         if (outputs.size() < 2) {
             continue;
         }
         auto found = tileCandidates(outputs[0].data, outputs[1].data, tile, photo.width,
-                                    photo.height, threshold);
+                                    photo.height, tile.level == 0 ? wholeThreshold : tileThreshold);
         candidates.insert(candidates.end(), found.begin(), found.end());
     }
     return faceRects(suppressOverlaps(std::move(candidates), 0.4), photo.width, photo.height);

@@ -96,6 +96,14 @@ TEST(Warp, ShowsARegionAndRepeatsEdgePixels) {
     const Bitmap shrunk = warp(Bitmap{4, 4, std::vector<std::uint8_t>(48, 200)},
                                regionTransform(0, 0, 4, 4, 1, 1), 1, 1);
     EXPECT_EQ(shrunk.at(0, 0, 1), 200);
+    // Halving averages 2 x 2 blocks and drops an odd last column.
+    const Bitmap half = halved(Bitmap{3,
+                                      2,
+                                      {0, 0, 0, 100, 100, 100, 9, 9, 9, //
+                                       50, 50, 50, 250, 250, 250, 9, 9, 9}});
+    ASSERT_EQ(half.width, 1);
+    ASSERT_EQ(half.height, 1);
+    EXPECT_EQ(half.at(0, 0, 0), 100);
 }
 
 TEST(PoseEstimation, MapsKeypointsToJointsWithNeckBetweenShoulders) {

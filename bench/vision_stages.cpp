@@ -1,0 +1,85 @@
+// Times the stages of ModaroVision's "faces" and "pose" commands in one process, so that
+// the model-loading share is visible beside decoding and inference.
+//   vision_stages decode PHOTO        one decode at 2200 px (run as a process per sample)
+//   vision_stages faces|pose PHOTO    stage times in milliseconds
+#include "vision/faces.hpp"
+#include "vision/model_files.hpp"
+#include "vision/onnx/detectors.hpp"
+#include "vision/vips/decode.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+using namespace modaro::vision;
+
+namespace {
+
+double since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: vision_stages decode|faces|pose PHOTO\n");
+        return 2;
+    }
+    const std::string mode = argv[1];
+    auto start = std::chrono::steady_clock::now();
+    auto decoded = image(argv[2], 2200);
+    if (!std::holds_alternative<Bitmap>(decoded)) {
+        std::fprintf(stderr, "cannot decode %s\n", argv[2]);
+        return 1;
+    }
+    const double decodeMs = since(start);
+    if (mode == "decode") {
+        std::printf("decode %.1f ms\n", decodeMs);
+        return 0;
+    }
+    const Bitmap& photo = std::get<Bitmap>(decoded);
+    start = std::chrono::steady_clock::now();
+    const auto folder = modelsFolder();
+    std::vector<std::string> names{faceDetectorModel};
+    if (mode == "pose") {
+        names.push_back(poseModel);
+    }
+    for (const auto& name : names) {
+        if (auto problem = checkModelFile(folder, name)) {
+            std::fprintf(stderr, "%s\n", problem->c_str());
+            return 1;
+        }
+    }
+    const double checkMs = since(start);
+    start = std::chrono::steady_clock::now();
+    OnnxRuntime runtime;
+    std::vector<OnnxModel> models;
+    for (const auto& name : names) {
+        auto loaded = OnnxModel::load(runtime, folder / name);
+        if (!std::holds_alternative<OnnxModel>(loaded)) {
+            std::fprintf(stderr, "%s\n", std::get<std::string>(loaded).c_str());
+            return 1;
+        }
+        models.push_back(std::get<OnnxModel>(std::move(loaded)));
+    }
+    const double loadMs = since(start);
+    start = std::chrono::steady_clock::now();
+    const auto faces = detectFaces(models[0], photo);
+    const double facesMs = since(start);
+    double poseMs = 0;
+    std::size_t bodies = 0;
+    if (mode == "pose") {
+        start = std::chrono::steady_clock::now();
+        bodies = detectBodies(models[1], photo, faces).size();
+        poseMs = since(start);
+    }
+    const double total = decodeMs + checkMs + loadMs + facesMs + poseMs;
+    std::printf("%s %dx%d: decode %.0f ms, checksum %.0f ms, session creation %.0f ms, "
+                "face detection %.0f ms (%zu faces), pose %.0f ms (%zu bodies); "
+                "total %.0f ms, model loading %.0f%%\n",
+                mode.c_str(), photo.width, photo.height, decodeMs, checkMs, loadMs, facesMs,
+                faces.size(), poseMs, bodies, total, 100 * (checkMs + loadMs) / total);
+    return 0;
+}
