@@ -1,0 +1,96 @@
+"""End to end: the photo clipboard in a Wayland session without X (weston nested in Xvfb),
+where ModaroPicker goes through wl-copy and wl-paste."""
+
+import json
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+import picker_e2e
+from headless import HeadlessDesktop
+
+PICKER = picker_e2e.take_program_argument()
+SOCKET = "modaro-picker-wl"
+
+
+class WaylandPhotoClipboard(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desk = HeadlessDesktop().__enter__()
+        try:
+            cls.desk.spawn(["weston", "--backend=x11-backend.so", "--use-pixman",
+                            f"--socket={SOCKET}", "--idle-time=0"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            socket = os.path.join(cls.desk.env["XDG_RUNTIME_DIR"], SOCKET)
+            if not cls.desk.wait_for(lambda: os.path.exists(socket), timeout=20):
+                raise RuntimeError("weston did not start")
+            cls.env = dict(cls.desk.env, WAYLAND_DISPLAY=SOCKET)
+            cls.env.pop("DISPLAY")
+        except BaseException:
+            cls.desk.__exit__(None, None, None)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        for pid in cls.serving_copies():
+            os.kill(pid, signal.SIGTERM)
+        cls.desk.__exit__(None, None, None)
+
+    @classmethod
+    def serving_copies(cls):
+        """The wl-copy processes left serving this session's clipboard."""
+        pids = []
+        for entry in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    argv = f.read().split(b"\0")
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    env = f.read().split(b"\0")
+            except OSError:
+                continue
+            if argv[0].endswith(b"wl-copy") and f"WAYLAND_DISPLAY={SOCKET}".encode() in env:
+                pids.append(int(entry))
+        return pids
+
+    def run_in_session(self, argv, stdin=b""):
+        return subprocess.run(argv, input=stdin, env=self.env, capture_output=True, timeout=30)
+
+    def test_write_then_read_and_bad_input(self):
+        paths = ["/srv/a dir/ü #1.jpg", "/srv/b.jpg"]
+        written = self.run_in_session([PICKER, "--photo-clipboard", "write"],
+                                      json.dumps(paths).encode())
+        self.assertEqual((written.returncode, written.stdout, written.stderr), (0, b"", b""))
+        read = self.run_in_session([PICKER, "--photo-clipboard", "read"])
+        self.assertEqual(read.returncode, 0)
+        self.assertEqual(json.loads(read.stdout), paths)
+        pasted = self.run_in_session(["wl-paste", "--type", "text/uri-list"]).stdout
+        self.assertTrue(pasted.startswith(b"file:///srv/a%20dir/"), pasted)
+
+        for stdin in (b"[]", b'{"a": 1}', b"not json"):
+            with self.subTest(stdin):
+                bad = self.run_in_session([PICKER, "--photo-clipboard", "write"], stdin)
+                self.assertEqual(bad.returncode, 65)
+                read = self.run_in_session([PICKER, "--photo-clipboard", "read"])
+                self.assertEqual(json.loads(read.stdout), paths, "clipboard untouched")
+
+    def test_reads_the_older_file_list_and_text(self):
+        for target, data, expected in (
+                ("x-special/gnome-copied-files", b"copy\nfile:///srv/old%20one.jpg",
+                 ["/srv/old one.jpg"]),
+                ("text/plain", b"just words", [])):
+            with self.subTest(target):
+                # wl-copy leaves a server behind holding its output: no pipes for it.
+                copied = subprocess.run(["wl-copy", "--type", target], input=data, env=self.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        timeout=30)
+                self.assertEqual(copied.returncode, 0)
+                time.sleep(0.2)
+                read = self.run_in_session([PICKER, "--photo-clipboard", "read"])
+                self.assertEqual(read.returncode, 0)
+                self.assertEqual(json.loads(read.stdout), expected)
+
+
+if __name__ == "__main__":
+    unittest.main()
