@@ -63,16 +63,16 @@ class LogoRaster(unittest.TestCase):
                 subprocess.run(["pdftoppm", "-png", "-singlefile", "-cropbox",
                                 "-scale-to-x", str(ref_w), "-scale-to-y", str(ref_h), pdf,
                                 reference], check=True)
-                flat = self.path(name + "-flat.png")
-                subprocess.run(["convert", png, "-background", "white", "-flatten",
-                                "-alpha", "off", flat], check=True)
                 self.assertEqual(png_info(reference + ".png")[:2], (width, height))
-                compared = subprocess.run(["compare", "-metric", "AE", "-fuzz", "30%", flat,
-                                           reference + ".png", "null:"],
-                                          capture_output=True, text=True)
-                differing = float(compared.stderr.split()[0])
+                # pdftoppm paints on white paper: ours goes over white before comparing.
+                compared = subprocess.run(["convert", png, "-background", "white", "-flatten",
+                                           "-alpha", "off", reference + ".png", "-fuzz", "30%",
+                                           "-metric", "AE", "-compare", "-format",
+                                           "%[distortion]", "info:"],
+                                          capture_output=True, text=True, check=True)
+                differing = float(compared.stdout)
                 # Only antialiased shape edges may differ between the two renderers.
-                self.assertLess(differing, width * height * 0.002, compared.stderr)
+                self.assertLess(differing, width * height * 0.002, compared.stdout)
 
     def test_extreme_shapes(self):
         for name, media, size in [("square", (100, 100), (3200, 3200)),
