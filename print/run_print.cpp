@@ -53,6 +53,27 @@ GLogWriterOutput quietWriter(GLogLevelFlags level, const GLogField* fields, gsiz
     return G_LOG_WRITER_HANDLED;
 }
 
+struct PrinterSelection {
+    bool chosen = false;
+    // The paper list of the printer the settings name (the chosen one, else the default).
+    std::optional<DriverPaperList> papers;
+};
+
+// The printer remembered for this kind of job, else a Canon of the expected model; set
+// into the settings when there is one. Otherwise the dialog starts on the default printer.
+PrinterSelection selectPrinter(JobKind kind, const Preferences& preferences,
+                               GtkPrintSettings* settings) {
+    const InstalledPrinters installed = installedPrinters();
+    const auto chosen =
+        choosePrinter(kind, preferences.string(std::string(preferenceKey(kind))), installed);
+    std::optional<std::string> queue = installed.defaultName;
+    if (chosen) {
+        gtk_print_settings_set_printer(settings, chosen->name.c_str());
+        queue = chosen->name;
+    }
+    return {chosen.has_value(), queue ? driverPaperList(*queue) : std::nullopt};
+}
+
 PrintGeometry initialGeometry(const PaperPlan& plan) {
     Size paper = plan.paper.size;
     if (plan.orientation == Orientation::landscape) {
@@ -88,32 +109,22 @@ void runPrint(const std::vector<std::string>& arguments) {
         fail({MessageId::noDisplay, {}});
     }
     auto settings = GObjectPtr<GtkPrintSettings>::adopt(gtk_print_settings_new());
-
-    // The printer: remembered for this kind of job, else a Canon of the expected model.
     const JobKind kind = job.isDocumentJob() ? JobKind::document : JobKind::photo;
     Preferences preferences(Preferences::fileFor(kPrintBundleId));
-    const InstalledPrinters installed = installedPrinters();
-    const auto chosen =
-        choosePrinter(kind, preferences.string(std::string(preferenceKey(kind))), installed);
-    std::optional<std::string> currentQueue = installed.defaultName;
-    if (chosen) {
-        gtk_print_settings_set_printer(settings.get(), chosen->name.c_str());
-        currentQueue = chosen->name;
-    }
-    const auto paperList = currentQueue ? driverPaperList(*currentQueue) : std::nullopt;
+    const PrinterSelection printer = selectPrinter(kind, preferences, settings.get());
 
     std::optional<PdfPageBoxes> firstDocumentPage;
     if (const auto* document = std::get_if<DocumentPage>(&pages.front())) {
         firstDocumentPage = document->boxes;
     }
-    auto planned = setUpPaper(job, chosen.has_value(), defaultPaper(paperList),
-                              dialogPapers(paperList), firstDocumentPage);
+    auto planned = setUpPaper(job, printer.chosen, defaultPaper(printer.papers),
+                              dialogPapers(printer.papers), firstDocumentPage);
     if (auto* message = std::get_if<Message>(&planned)) {
         fail(*message);
     }
     const PaperPlan plan = std::get<PaperPlan>(planned);
     gtk_print_settings_set_scale(settings.get(), 100.0);
-    auto pageSetup = pageSetupFor(plan, paperList);
+    auto pageSetup = pageSetupFor(plan, printer.papers);
 
     PhotoPrintView view(std::move(pages), initialGeometry(plan), plan.actualSize);
     view.pageSize();
