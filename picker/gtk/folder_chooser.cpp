@@ -25,7 +25,11 @@ struct ChooserRun {
 // no client may see other clients' windows, so the main monitor is the target.
 std::optional<Rect> targetFrame(GdkDisplay* display) {
     if (GDK_IS_X11_DISPLAY(display)) {
+        // Other clients' windows can vanish while we read them; GDK would treat the
+        // resulting X error as fatal.
+        gdk_x11_display_error_trap_push(display);
         const auto desktop = readX11Desktop(gdk_x11_display_get_xdisplay(display));
+        gdk_x11_display_error_trap_pop_ignored(display);
         return chooserTargetFrame(desktop.frontWindowFrame, desktop.layout);
     }
     GListModel* monitors = gdk_display_get_monitors(display);
@@ -49,8 +53,11 @@ gboolean raiseWhenVisible(gpointer data) {
     }
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(run->dialog));
     if (GDK_IS_X11_SURFACE(surface)) {
-        placeAndRaise(gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)),
-                      gdk_x11_surface_get_xid(surface), run->target);
+        GdkDisplay* display = gdk_surface_get_display(surface);
+        gdk_x11_display_error_trap_push(display);
+        placeAndRaise(gdk_x11_display_get_xdisplay(display), gdk_x11_surface_get_xid(surface),
+                      run->target);
+        gdk_x11_display_error_trap_pop_ignored(display);
     }
     gtk_window_present(GTK_WINDOW(run->dialog));
     run->raiseTimer = 0;

@@ -2,6 +2,7 @@
 typed and confirmed, a cancel, and placement on the monitor of the user's front window
 on a two-monitor desktop."""
 
+import json
 import os
 import re
 import subprocess
@@ -12,6 +13,7 @@ import picker_e2e
 from headless import HeadlessDesktop
 
 PICKER = picker_e2e.take_program_argument()
+ATSPI_TEXTS = os.path.join(picker_e2e.HERE, "..", "..", "tools", "testkit", "picker_atspi_texts.py")
 
 
 def set_monitors(desk, monitors):
@@ -54,9 +56,9 @@ class ChooserCase(unittest.TestCase):
         self.root = os.path.join(self.desk.home, "shoots")
         os.makedirs(os.path.join(self.root, "Spring Look ü", "selects"))
 
-    def open_chooser(self, *arguments):
+    def open_chooser(self, *arguments, env=None):
         process = self.desk.spawn([PICKER, *arguments], stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE)
+                                  stderr=subprocess.PIPE, env=env)
         windows = self.desk.wait_for(lambda: self.desk.find_windows("^" + arguments[0] + "$"),
                                      timeout=30)
         self.assertTrue(windows, "the chooser appeared")
@@ -107,8 +109,16 @@ class SingleMonitor(ChooserCase):
         self.assertEqual(status, 0)
         self.assertEqual(out, (os.path.join(start, "selects") + "\n").encode())
 
-    def test_cancel_prints_nothing(self):
-        process, _ = self.open_chooser("Choose a folder")
+    def test_shows_title_and_message_and_cancel_prints_nothing(self):
+        # The accessibility tree shows what the dialog holds without reading pixels.
+        process, _ = self.open_chooser("Choose a folder", "Pick the shoot's folder",
+                                       env={"GTK_A11Y": "atspi"})
+        shown = self.desk.run(["/usr/bin/python3", ATSPI_TEXTS, "Choose a folder"],
+                              capture_output=True, text=True, timeout=60)
+        texts = json.loads(shown.stdout or "null")
+        self.assertIsNotNone(texts, shown.stderr)
+        self.assertIn("Pick the shoot's folder", texts["labels"])
+        self.assertIn("Select", texts["labels"])
         self.desk.key("Escape")
         status, out = self.finish(process)
         self.assertEqual((status, out), (0, b""))
