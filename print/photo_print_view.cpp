@@ -57,19 +57,21 @@ void PhotoPrintView::drawPage(cairo_t* cr, int index, const PrintGeometry& curre
 }
 
 void PhotoPrintView::drawPhoto(cairo_t* cr, const PrintPhoto& photo, const Rect& page) {
-    auto decoded = decodePhoto(photo);
+    auto decoded = decodePhoto(photo, page.size());
     if (!decoded) {
         invalidPhoto_ = photo.name();
         return;
     }
     const Rect placed = toPageSpace(fittedPhotoRect(decoded->pixels, page), page);
+    const double width = cairo_image_surface_get_width(decoded->surface.get());
+    const double height = cairo_image_surface_get_height(decoded->surface.get());
     SavedState saved(cr);
     cairo_translate(cr, placed.x, placed.y);
-    cairo_scale(cr, placed.width / decoded->pixels.width, placed.height / decoded->pixels.height);
+    cairo_scale(cr, placed.width / width, placed.height / height);
     cairo_set_source_surface(cr, decoded->surface.get(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
-    cairo_rectangle(cr, 0, 0, decoded->pixels.width, decoded->pixels.height);
+    cairo_rectangle(cr, 0, 0, width, height);
     cairo_fill(cr);
 }
 

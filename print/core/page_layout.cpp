@@ -69,6 +69,21 @@ Rect fittedPhotoRect(Size imagePixels, const Rect& page) {
     return {centreX - drawn.width / 2, centreY - drawn.height / 2, drawn.width, drawn.height};
 }
 
+int photoDecodeReduction(Size imagePixels, Size page, double pixelsPerInch) {
+    const double pointsPerPixel =
+        std::min(page.width / imagePixels.width, page.height / imagePixels.height);
+    if (!(pointsPerPixel > 0) || !(pixelsPerInch > 0)) {
+        return 1;
+    }
+    // One decoded pixel may cover at most 72 / pixelsPerInch points of the print.
+    const double allowed = 72.0 / (pointsPerPixel * pixelsPerInch);
+    int reduction = 1;
+    while (reduction < 8 && reduction * 2 <= allowed) {
+        reduction *= 2;
+    }
+    return reduction;
+}
+
 Rect placedBoxRect(Size box, const Rect& target) {
     const double scale = std::min({1.0, target.width / box.width, target.height / box.height});
     const Size placed{box.width * scale, box.height * scale};

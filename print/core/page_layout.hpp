@@ -74,6 +74,10 @@ PageIndexRange pageIndexRange(const Rect& dirty, Size pageSize, int pageCount);
 // centred, never cropped or turned.
 Rect fittedPhotoRect(Size imagePixels, const Rect& page);
 
+// The power-of-two reduction (1, 2, 4 or 8) at which a photo of this pixel size can be
+// decoded and still give at least `pixelsPerInch` once fitted to the page.
+int photoDecodeReduction(Size imagePixels, Size page, double pixelsPerInch);
+
 // A PDF box (already turned by the page's rotation) centred in a target rectangle and,
 // when larger, reduced uniformly to fit; never enlarged.
 Rect placedBoxRect(Size box, const Rect& target);

@@ -1,6 +1,7 @@
 #include "print/photo/print_photo.hpp"
 
 #include "common/gobject_ptr.hpp"
+#include "print/core/page_layout.hpp"
 
 #include <cstdint>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -51,6 +52,26 @@ CairoSurfacePtr surfaceOf(GdkPixbuf* pixbuf) {
     return surface;
 }
 
+struct SizeRequest {
+    std::optional<Size> page;
+    Size stored;
+};
+
+void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    auto* request = static_cast<SizeRequest*>(data);
+    request->stored = {static_cast<double>(width), static_cast<double>(height)};
+    if (!request->page || width <= 0 || height <= 0) {
+        return;
+    }
+    const int reduction =
+        photoDecodeReduction(request->stored, *request->page, kPhotoPixelsPerInch);
+    if (reduction > 1) {
+        // Rounded up, as the JPEG decoder rounds its reduced size, so nothing is rescaled.
+        gdk_pixbuf_loader_set_size(loader, (width + reduction - 1) / reduction,
+                                   (height + reduction - 1) / reduction);
+    }
+}
+
 } // namespace
 
 std::optional<PrintPhoto> PrintPhoto::open(const std::string& path) {
@@ -67,7 +88,7 @@ std::string PrintPhoto::name() const {
     return base.get();
 }
 
-std::optional<DecodedPhoto> decodePhoto(const PrintPhoto& photo) {
+std::optional<DecodedPhoto> decodePhoto(const PrintPhoto& photo, std::optional<Size> page) {
     gchar* contents = nullptr;
     gsize length = 0;
     if (!g_file_get_contents(photo.path.c_str(), &contents, &length, nullptr)) {
@@ -75,6 +96,8 @@ std::optional<DecodedPhoto> decodePhoto(const PrintPhoto& photo) {
     }
     GCharPtr bytes(contents);
     auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+    SizeRequest request{page, {}};
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &request);
     const bool written =
         gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<guchar*>(contents), length, nullptr);
     const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
@@ -96,9 +119,7 @@ std::optional<DecodedPhoto> decodePhoto(const PrintPhoto& photo) {
             g_free(data);
         }
     }
-    return DecodedPhoto{std::move(surface),
-                        {static_cast<double>(gdk_pixbuf_get_width(pixbuf)),
-                         static_cast<double>(gdk_pixbuf_get_height(pixbuf))}};
+    return DecodedPhoto{std::move(surface), request.stored};
 }
 
 } // namespace modaro::print

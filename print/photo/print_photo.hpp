@@ -29,10 +29,17 @@ struct PrintPhoto {
 // stays attached to the surface, so that a PDF printout embeds the original file rather
 // than its pixels.
 struct DecodedPhoto {
-    CairoSurfacePtr surface;
-    Size pixels;
+    CairoSurfacePtr surface; // possibly fewer pixels than stored, see decodePhoto
+    Size pixels;             // the size stored in the file
 };
 
-std::optional<DecodedPhoto> decodePhoto(const PrintPhoto& photo);
+// Pixels per inch a decoded photo keeps at least, for its printed size.
+inline constexpr double kPhotoPixelsPerInch = 300;
+
+// Decodes the whole file. With the page it is fitted to, a photo far larger than the print
+// needs is decoded at a power-of-two fraction (the decoder skips the work), never below
+// kPhotoPixelsPerInch; the JPEG data attached keeps full quality for PDF output.
+std::optional<DecodedPhoto> decodePhoto(const PrintPhoto& photo,
+                                        std::optional<Size> page = std::nullopt);
 
 } // namespace modaro::print

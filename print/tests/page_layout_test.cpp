@@ -123,6 +123,27 @@ TEST(PhotoFitTest, TouchesTwoSidesCentredNeverCropped) {
     }
 }
 
+TEST(PhotoFitTest, DecodesLargePhotosReducedButAboveThePrintResolution) {
+    struct Case {
+        Size pixels;
+        Size page;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        // 4000 px across 297.6 pt (4.13 in): 968 ppi, so half still gives 484 ppi.
+        {{4000, 3000}, {297.64, 419.53}, 2},
+        {{4000, 3000}, {841.89, 1190.55}, 1},  // A3: full size needed
+        {{8000, 6000}, {283.46, 419.53}, 4},   // 2032 ppi: a quarter gives 508
+        {{24000, 16000}, {283.46, 419.53}, 8}, // never below an eighth
+        {{1200, 800}, {283.46, 419.53}, 1},    // already below 300 ppi doubled
+        {{3000, 2000}, {283, 419}, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(photoDecodeReduction(c.pixels, c.page, 300), c.expected)
+            << c.pixels.width << "x" << c.pixels.height;
+    }
+}
+
 TEST(PdfPlacementTest, ReducesToFitButNeverEnlarges) {
     const Rect target{0, 0, 500, 800};
     expectRect(placedBoxRect({250, 400}, target), {125, 200, 250, 400});
