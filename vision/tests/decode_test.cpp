@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -166,6 +167,167 @@ TEST_F(Decoding, RefusesDecompressionBombsBeforeDecoding) {
             "%s refused after %.3f s\n", name,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
+}
+
+// A minimal DNG: a small green RGB preview in the main image and, in a sub-image, the sensor
+// data of a grey scene whose left half is ten times brighter than its right half.
+class DngWriter {
+public:
+    void write(const fs::path& file, int width, int height, int orientation) {
+        bytes_.assign(8, 0);
+        const char header[4] = {'I', 'I', 42, 0};
+        std::memcpy(bytes_.data(), header, 4);
+        const std::uint32_t preview = offset();
+        for (int i = 0; i < 16 * 8; ++i) {
+            bytes_.insert(bytes_.end(), {0, 255, 0});
+        }
+        const std::uint32_t sensor = offset();
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint16_t value = x < width / 2 ? 50000 : 5000;
+                bytes_.insert(bytes_.end(), {static_cast<std::uint8_t>(value & 0xff),
+                                             static_cast<std::uint8_t>(value >> 8)});
+            }
+        }
+        const std::uint32_t rawIfd = ifd({
+            {254, 4, {0}},
+            {256, 4, {static_cast<std::uint32_t>(width)}},
+            {257, 4, {static_cast<std::uint32_t>(height)}},
+            {258, 3, {16}},
+            {259, 3, {1}},
+            {262, 3, {32803}},
+            {273, 4, {sensor}},
+            {277, 3, {1}},
+            {278, 4, {static_cast<std::uint32_t>(height)}},
+            {279, 4, {static_cast<std::uint32_t>(width * height * 2)}},
+            {284, 3, {1}},
+            {33421, 3, {2, 2}},
+            {33422, 1, {0, 1, 1, 2}},
+            {50714, 4, {0}},
+            {50717, 4, {65535}},
+        });
+        const std::uint32_t mainIfd = ifd({
+            {254, 4, {1}},
+            {256, 4, {16}},
+            {257, 4, {8}},
+            {258, 3, {8, 8, 8}},
+            {259, 3, {1}},
+            {262, 3, {2}},
+            {271, 2, text("Modaro")},
+            {272, 2, text("Test")},
+            {273, 4, {preview}},
+            {274, 3, {static_cast<std::uint32_t>(orientation)}},
+            {277, 3, {3}},
+            {278, 4, {8}},
+            {279, 4, {16 * 8 * 3}},
+            {284, 3, {1}},
+            {330, 4, {rawIfd}},
+            {50706, 1, {1, 4, 0, 0}},
+            {50707, 1, {1, 1, 0, 0}},
+            {50708, 2, text("Modaro Test")},
+            {50721, 10, {1, 1, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1, 0, 1, 0, 1, 1, 1}},
+            {50728, 5, {1, 1, 1, 1, 1, 1}},
+            {50778, 3, {21}},
+        });
+        std::memcpy(bytes_.data() + 4, &mainIfd, 4);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes_.data()),
+                   static_cast<std::streamsize>(bytes_.size()));
+    }
+
+private:
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t type;
+        std::vector<std::uint32_t> values; // rationals as numerator, denominator pairs
+    };
+
+    static std::vector<std::uint32_t> text(const std::string& value) {
+        std::vector<std::uint32_t> chars(value.begin(), value.end());
+        chars.push_back(0);
+        return chars;
+    }
+
+    std::uint32_t offset() const { return static_cast<std::uint32_t>(bytes_.size()); }
+
+    static std::vector<std::uint8_t> encoded(const Entry& e) {
+        std::vector<std::uint8_t> out;
+        for (std::uint32_t v : e.values) {
+            const int width = (e.type == 1 || e.type == 2) ? 1 : e.type == 3 ? 2 : 4;
+            for (int b = 0; b < width; ++b) {
+                out.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+            }
+        }
+        return out;
+    }
+
+    // Writes an IFD with its out-of-line values after it; gives its offset.
+    std::uint32_t ifd(std::vector<Entry> entries) {
+        if (bytes_.size() % 2) {
+            bytes_.push_back(0);
+        }
+        const std::uint32_t start = offset();
+        std::uint32_t extra = start + 2 + 12 * static_cast<std::uint32_t>(entries.size()) + 4;
+        std::vector<std::uint8_t> table, tail;
+        const auto put = [](std::vector<std::uint8_t>& out, std::uint32_t v, int width) {
+            for (int b = 0; b < width; ++b) {
+                out.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+            }
+        };
+        put(table, static_cast<std::uint32_t>(entries.size()), 2);
+        for (const auto& e : entries) {
+            const auto data = encoded(e);
+            const bool rational = e.type == 5 || e.type == 10;
+            put(table, e.tag, 2);
+            put(table, e.type, 2);
+            put(table,
+                static_cast<std::uint32_t>(rational
+                                               ? e.values.size() / 2
+                                               : data.size() / ((e.type == 1 || e.type == 2) ? 1
+                                                                : e.type == 3                ? 2
+                                                                                             : 4)),
+                4);
+            if (data.size() <= 4) {
+                auto inline_data = data;
+                inline_data.resize(4, 0);
+                table.insert(table.end(), inline_data.begin(), inline_data.end());
+            } else {
+                put(table, extra + static_cast<std::uint32_t>(tail.size()), 4);
+                tail.insert(tail.end(), data.begin(), data.end());
+                if (tail.size() % 2) {
+                    tail.push_back(0);
+                }
+            }
+        }
+        put(table, 0, 4);
+        bytes_.insert(bytes_.end(), table.begin(), table.end());
+        bytes_.insert(bytes_.end(), tail.begin(), tail.end());
+        return start;
+    }
+
+    std::vector<std::uint8_t> bytes_;
+};
+
+int brightness(const Bitmap& b, int x, int y) {
+    return b.at(x, y, 0) + b.at(x, y, 1) + b.at(x, y, 2);
+}
+
+TEST_F(Decoding, ReadsCameraRawFromTheSensorDataUpright) {
+    DngWriter().write(path("level.dng"), 600, 400, 1);
+    DngWriter().write(path("sideways.dng"), 600, 400, 6);
+    const Bitmap level = decoded(path("level.dng"), 2200);
+    // The sensor data's size, not the 16 x 8 preview's; the bright half on the left.
+    ASSERT_EQ(level.width, 600);
+    ASSERT_EQ(level.height, 400);
+    EXPECT_GT(brightness(level, 150, 200), brightness(level, 450, 200) + 100);
+    const Bitmap upright = decoded(path("sideways.dng"), 2200);
+    ASSERT_EQ(upright.width, 400);
+    ASSERT_EQ(upright.height, 600);
+    EXPECT_GT(brightness(upright, 200, 150), brightness(upright, 200, 450) + 100);
+    // Shrunk: binned sensor data, then scaled to the size asked for.
+    const Bitmap small = decoded(path("level.dng"), 200);
+    EXPECT_EQ(small.width, 200);
+    EXPECT_EQ(small.height, 133);
 }
 
 } // namespace

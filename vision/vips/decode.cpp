@@ -1,5 +1,7 @@
 #include "vision/vips/decode.hpp"
 
+#include "vision/libraw/raw_decode.hpp"
+
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -32,9 +34,15 @@ struct GFreeDeleter {
     void operator()(void* p) const { g_free(p); }
 };
 
-bool isHeif(const std::string& path) {
-    const char* loader = vips_foreign_find_load(path.c_str());
-    return loader != nullptr && std::string_view(loader).find("heif") != std::string_view::npos;
+// Loader names read like "VipsForeignLoadTiffFile".
+bool loaderIs(const char* loader, std::string_view kind) {
+    return loader != nullptr && std::string_view(loader).find(kind) != std::string_view::npos;
+}
+
+// Camera raw files are TIFF-like or of formats libvips does not read; read as TIFF they
+// would give their embedded preview.
+bool mayBeCameraRaw(const char* loader) {
+    return loader == nullptr || loaderIs(loader, "Tiff");
 }
 
 vips::VImage shrunkUpright(const std::string& path, int size) {
@@ -47,7 +55,7 @@ vips::VImage shrunkUpright(const std::string& path, int size) {
     if (pixels == 0 || pixels > maximumPixelCount) {
         throw vips::VError("image too large");
     }
-    if (isHeif(path)) {
+    if (loaderIs(vips_foreign_find_load(path.c_str()), "Heif")) {
         // thumbnail() would take a HEIF's embedded preview when it is big enough; the photo
         // must come from its full image.
         return VImage::new_from_file(path.c_str())
@@ -79,24 +87,42 @@ vips::VImage asSRGB8(vips::VImage picture) {
     return picture;
 }
 
+std::variant<Bitmap, PhotoVisionError> toBitmap(vips::VImage picture) {
+    if (picture.bands() != 3) {
+        return PhotoVisionError{unreadableImage};
+    }
+    std::size_t length = 0;
+    std::unique_ptr<void, GFreeDeleter> memory(picture.write_to_memory(&length));
+    Bitmap bitmap{picture.width(), picture.height(), {}};
+    if (length != static_cast<std::size_t>(bitmap.width) * bitmap.height * 3) {
+        return PhotoVisionError{unreadableImage};
+    }
+    bitmap.rgb.resize(length);
+    std::memcpy(bitmap.rgb.data(), memory.get(), length);
+    return bitmap;
+}
+
+std::variant<Bitmap, PhotoVisionError> shrunk(Bitmap full, int size) {
+    vips::VImage picture = vips::VImage::new_from_memory(
+        full.rgb.data(), full.rgb.size(), full.width, full.height, 3, VIPS_FORMAT_UCHAR);
+    return toBitmap(picture.thumbnail_image(
+        size, vips::VImage::option()->set("height", size)->set("size", VIPS_SIZE_DOWN)));
+}
+
 } // namespace
 
 std::variant<Bitmap, PhotoVisionError> image(const std::filesystem::path& path, int size) {
     static const VipsStarted started;
     try {
-        vips::VImage picture = asSRGB8(shrunkUpright(path.string(), size));
-        if (picture.bands() != 3) {
-            return PhotoVisionError{unreadableImage};
+        if (mayBeCameraRaw(vips_foreign_find_load(path.c_str()))) {
+            if (auto raw = decodeCameraRaw(path, size, maximumPixelCount)) {
+                if (auto* error = std::get_if<PhotoVisionError>(&*raw)) {
+                    return *error;
+                }
+                return shrunk(std::get<Bitmap>(std::move(*raw)), size);
+            }
         }
-        std::size_t length = 0;
-        std::unique_ptr<void, GFreeDeleter> memory(picture.write_to_memory(&length));
-        Bitmap bitmap{picture.width(), picture.height(), {}};
-        if (length != static_cast<std::size_t>(bitmap.width) * bitmap.height * 3) {
-            return PhotoVisionError{unreadableImage};
-        }
-        bitmap.rgb.resize(length);
-        std::memcpy(bitmap.rgb.data(), memory.get(), length);
-        return bitmap;
+        return toBitmap(asSRGB8(shrunkUpright(path.string(), size)));
     } catch (const vips::VError&) {
         return PhotoVisionError{unreadableImage};
     }
