@@ -32,6 +32,7 @@ PREFS = os.path.join("com.nimbra.Modaro.Print", "preferences.ini")
 PAGE_SETUP_TAB = (138, 17)
 SCALE_ENTRY = (163, 248)
 PRINTER_LIST_BLANK = (300, 230)
+SELECTED_ROW = (0x35, 0x84, 0xE4)  # the theme's colour of a selected list row
 
 
 class PrintDialogTest(unittest.TestCase):
@@ -103,7 +104,8 @@ class PrintDialogTest(unittest.TestCase):
             windows = self.desk.wait_for(lambda: self.desk.find_windows("^Print$"), timeout=30)
             self.assertTrue(windows, "the print dialog did not appear")
             window = windows[0]
-            time.sleep(0.8)  # the printer list fills in from CUPS
+            self.assertTrue(self.desk.wait_for(lambda: self.printer_selected(window), timeout=30),
+                            "no printer was selected in the dialog")
             self.desk.run(["xdotool", "windowfocus", "--sync", window], timeout=10)
             act(window)
             out, err = proc.communicate(timeout=60)
@@ -114,6 +116,14 @@ class PrintDialogTest(unittest.TestCase):
         # The dialog sends the job before the tool ends.
         jobs = [job for job in self.cups.job_ids() if job not in before]
         return proc.returncode, out, err, jobs
+
+    def printer_selected(self, window):
+        """Whether the dialog shows a selected printer row (the printer list fills in from
+        CUPS after the dialog appears; until then Print does nothing)."""
+        shot = self.desk.run(["import", "-window", window, "-depth", "8", "rgb:-"],
+                             capture_output=True, timeout=20).stdout
+        highlight = bytes(SELECTED_ROW)
+        return shot.count(highlight) > 2000
 
     def click(self, window, x, y):
         self.desk.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"],
