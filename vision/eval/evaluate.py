@@ -5,7 +5,8 @@ Photos come from installed Debian packages (or the set-up's unpacked copies); co
 (small faces in large full-length shots) are built from them in a temporary folder.
 Faces: a detection matches a labelled face when each one's centre lies inside the other.
 Pose: PCK@0.1, a labelled joint counts when the matched body has it within a tenth of
-the person's longer side.
+the person's longer side; "bodies" compares the joint maps with the labelled people
+(persons turned away, marked "ignore" for faces, are not labelled as people either).
 
 Usage: evaluate.py [path/to/ModaroVision]
 """
@@ -129,8 +130,10 @@ def main():
     labels = data["photos"]
     paths = {name: vision_photos.package_photo(label["package"], label["path"])
              for name, label in labels.items()}
-    totals = {"labelled": 0, "hits": 0, "found": 0, "true": 0, "correct": 0, "joints": 0}
-    print(f"{'photo':<22} {'faces':>9} {'false':>6} {'joints':>9} {'faces s':>8} {'pose s':>7}")
+    totals = {"labelled": 0, "hits": 0, "found": 0, "true": 0, "correct": 0, "joints": 0,
+              "people": 0, "bodies": 0}
+    print(f"{'photo':<22} {'faces':>9} {'false':>6} {'joints':>9} {'bodies':>7} "
+          f"{'faces s':>8} {'pose s':>7}")
     with tempfile.TemporaryDirectory(prefix="vision-eval-") as folder:
         cases = [(name, paths[name], label) for name, label in labels.items()]
         for name, spec in data["composites"].items():
@@ -148,14 +151,18 @@ def main():
             totals["true"] += true_found
             totals["correct"] += correct
             totals["joints"] += joints
+            totals["people"] += len(label["people"])
+            totals["bodies"] += len(pose["poses"])
             print(f"{name:<22} {hits:>4}/{len(label['faces']):<4} {counted - true_found:>6} "
-                  f"{correct:>4}/{joints:<4} {faces_time:>8.2f} {pose_time:>7.2f}")
+                  f"{correct:>4}/{joints:<4} {len(pose['poses']):>3}/{len(label['people']):<3} "
+                  f"{faces_time:>8.2f} {pose_time:>7.2f}")
     recall = totals["hits"] / max(totals["labelled"], 1)
     precision = totals["true"] / max(totals["found"], 1)
     pck = totals["correct"] / max(totals["joints"], 1)
     print(f"face recall {recall:.3f} ({totals['hits']}/{totals['labelled']}), "
           f"precision {precision:.3f} ({totals['true']}/{totals['found']}), "
-          f"pose PCK@0.1 {pck:.3f} ({totals['correct']}/{totals['joints']})")
+          f"pose PCK@0.1 {pck:.3f} ({totals['correct']}/{totals['joints']}), "
+          f"bodies {totals['bodies']} for {totals['people']} labelled people")
 
 
 if __name__ == "__main__":
