@@ -33,9 +33,12 @@ for _ in $(seq "$samples"); do
 done
 ref_ms=$(printf '%s\n' "${reference[@]}" | median)
 our_ms=$(printf '%s\n' "${ours[@]}" | median)
-echo "decode 6000x4000 JPEG to 2200 px (median of $samples processes):"
+echo "decode 6000x4000 JPEG to 2200 px (median of $samples processes, start-up included;"
+echo "ModaroVision's start-up also loads ONNX Runtime):"
 printf '  ModaroVision %5d ms | vipsthumbnail %5d ms | ratio %s (goal <= 1.05)\n' \
     "$our_ms" "$ref_ms" "$(awk -v a="$our_ms" -v b="$ref_ms" 'BEGIN {printf "%.2f", a / b}')"
+
+"$stages" decode-vs-vips "$big" "$((samples * 2 + 1))" | sed 's/^/  /'
 
 echo "faces and pose end to end (median of $samples processes), then one run's stages:"
 for photo in $(photos) "$big"; do

@@ -1,15 +1,20 @@
 // Times the stages of ModaroVision's "faces" and "pose" commands in one process, so that
 // the model-loading share is visible beside decoding and inference.
 //   vision_stages decode PHOTO        one decode at 2200 px (run as a process per sample)
+//   vision_stages decode-vs-vips PHOTO N
+//                                     N alternating in-process decodes: ours, and libvips'
+//                                     thumbnail as vipsthumbnail makes it; medians
 //   vision_stages faces|pose PHOTO    stage times in milliseconds
 #include "vision/faces.hpp"
 #include "vision/model_files.hpp"
 #include "vision/onnx/detectors.hpp"
 #include "vision/vips/decode.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vips/vips8>
 
 using namespace modaro::vision;
 
@@ -20,14 +25,45 @@ double since(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int decodeVersusVips(const char* path, int samples) {
+    std::vector<double> ours, reference;
+    for (int i = 0; i < samples; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        vips::VImage thumb = vips::VImage::thumbnail(
+            path, 2200, vips::VImage::option()->set("height", 2200)->set("size", VIPS_SIZE_DOWN));
+        std::size_t length = 0;
+        g_free(thumb.write_to_memory(&length));
+        reference.push_back(since(start));
+        start = std::chrono::steady_clock::now();
+        if (!std::holds_alternative<Bitmap>(image(path, 2200))) {
+            std::fprintf(stderr, "cannot decode %s\n", path);
+            return 1;
+        }
+        ours.push_back(since(start));
+    }
+    std::printf("in-process decode to 2200 px (median of %d): ModaroVision %.1f ms | libvips "
+                "thumbnail %.1f ms | ratio %.2f\n",
+                samples, median(ours), median(reference), median(ours) / median(reference));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: vision_stages decode|faces|pose PHOTO\n");
+        std::fprintf(stderr, "usage: vision_stages decode|decode-vs-vips|faces|pose PHOTO [N]\n");
         return 2;
     }
     const std::string mode = argv[1];
+    if (mode == "decode-vs-vips") {
+        image(argv[2], 16); // starts libvips outside the timings
+        return decodeVersusVips(argv[2], argc > 3 ? std::stoi(argv[3]) : 15);
+    }
     auto start = std::chrono::steady_clock::now();
     auto decoded = image(argv[2], 2200);
     if (!std::holds_alternative<Bitmap>(decoded)) {
