@@ -121,9 +121,11 @@ GtkWidget* createDialog(const std::string& prompt, const std::string& message,
 std::optional<std::string> chooseFolder(const std::string& prompt, const std::string& message,
                                         const std::string& initial) {
     // A one-shot dialog gains nothing from GL rendering but pays for its set-up (context,
-    // shader compilation; seconds with a software GL) before the first frame. A renderer
-    // the user chose still wins.
+    // shader compilation; seconds with a software GL) before the first frame. GDK 4.8 also
+    // opens GL at display start-up to pick a visual, and only its debug switch skips that
+    // (GDK_DISABLE=gl arrives in 4.16). Settings the user made still win.
     g_setenv("GSK_RENDERER", "cairo", FALSE);
+    g_setenv("GDK_DEBUG", "gl-disable", FALSE);
     if (!gtk_init_check()) {
         return std::nullopt;
     }
