@@ -26,6 +26,8 @@ using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 
 // The desktop's icon theme; without a display, the theme this desktop ships by default.
 GObjectPtr<GtkIconTheme> desktopIconTheme() {
+    // Only the display's settings are needed, not GDK's GL set-up at display start-up.
+    g_setenv("GDK_DEBUG", "gl-disable", FALSE);
     if (gtk_init_check()) {
         if (GdkDisplay* display = gdk_display_get_default()) {
             return GObjectPtr<GtkIconTheme>::retain(gtk_icon_theme_get_for_display(display));
