@@ -33,6 +33,8 @@ PAGE_SETUP_TAB = (138, 17)
 SCALE_ENTRY = (163, 248)
 PRINTER_LIST_BLANK = (300, 230)
 SELECTED_ROW = (0x35, 0x84, 0xE4)  # the theme's colour of a selected list row
+FIRST_PRINTER_ROW = 86  # centre of the printer list's first row
+PRINTER_ROW_HEIGHT = 23
 
 
 class PrintDialogTest(unittest.TestCase):
@@ -117,13 +119,36 @@ class PrintDialogTest(unittest.TestCase):
         jobs = [job for job in self.cups.job_ids() if job not in before]
         return proc.returncode, out, err, jobs
 
+    def selected_rows(self, window):
+        """The rows of the dialog (pixels from its top) that show the selected-row colour
+        across most of its width."""
+        shot = self.desk.run(["import", "-window", window, "-depth", "8", "ppm:-"],
+                             capture_output=True, timeout=20).stdout
+        parts = shot.split(b"\n", 3)  # P6, width height, 255, pixels
+        if len(parts) < 4 or parts[0] != b"P6":
+            return []
+        width, height = (int(v) for v in parts[1].split())
+        pixels = parts[3]
+        highlight = bytes(SELECTED_ROW)
+        rows = []
+        for y in range(min(height, len(pixels) // (width * 3))):
+            line = pixels[y * width * 3:(y + 1) * width * 3]
+            hits = sum(1 for x in range(0, width, 8) if line[x * 3:x * 3 + 3] == highlight)
+            if hits * 8 > width // 2:
+                rows.append(y)
+        return rows
+
     def printer_selected(self, window):
         """Whether the dialog shows a selected printer row (the printer list fills in from
         CUPS after the dialog appears; until then Print does nothing)."""
-        shot = self.desk.run(["import", "-window", window, "-depth", "8", "rgb:-"],
-                             capture_output=True, timeout=20).stdout
-        highlight = bytes(SELECTED_ROW)
-        return shot.count(highlight) > 2000
+        return bool(self.selected_rows(window))
+
+    def selected_printer_index(self, window):
+        rows = self.selected_rows(window)
+        if not rows:
+            return None
+        centre = (rows[0] + rows[-1]) / 2
+        return round((centre - FIRST_PRINTER_ROW) / PRINTER_ROW_HEIGHT)
 
     def click(self, window, x, y):
         self.desk.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"],
@@ -140,13 +165,23 @@ class PrintDialogTest(unittest.TestCase):
         width, height = self.client_size(window)
         self.click(window, width - 60, height - 30)
 
-    def choose_printer_row(self, window, downs):
-        """Selects the printer list's first row ("Print to File"), then moves down."""
+    def choose_printer_row(self, window, index):
+        """Selects a row of the printer list by keyboard ("Print to File" is row 0), and
+        checks on screen that it is selected: a key sent while the list takes focus may be
+        lost on a busy machine."""
         self.click(window, *PRINTER_LIST_BLANK)
-        self.desk.key("Home")
-        for _ in range(downs):
-            self.desk.key("Down")
-        time.sleep(0.4)
+        for _ in range(10):
+            current = self.selected_printer_index(window)
+            if current == index:
+                return
+            if current is None or current > index:
+                self.desk.key("Home")
+            else:
+                self.desk.key("Down")
+            time.sleep(0.3)
+        seen = self.selected_printer_index(window)
+        self.fail(f"could not select printer row {index}; row {seen} stays selected "
+                  f"(rows {self.selected_rows(window)})")
 
     def job(self, jobs, queue):
         self.assertEqual(len(jobs), 1, f"expected one job, got {jobs}")
@@ -234,30 +269,30 @@ class PrintDialogTest(unittest.TestCase):
 
     def test_remembered_printer_wins_on_the_next_run(self):
         photo = self.photo("photo.jpg", 600, 900)
-
-        def choose_office10(window):
-            # Print to File, Canon_SELPHY_CP1500, Canon_TR150_series, Office10, Office2
-            self.choose_printer_row(window, 3)
-            self.press_print(window)
-
-        status, out, _, jobs = self.run_tool(["A6", photo], choose_office10)
-        self.assertEqual((status, out), (0, "submitted\n"))
-        self.job(jobs, "Office10")
-        self.assertEqual(self.remembered().get("PhotoPrinter"), "Office10")
-
-        # Next run: the Canon search would pick the SELPHY; the remembered printer wins.
         status, out, _, jobs = self.run_tool(["A6", photo], lambda w: self.desk.key("Return"))
         self.assertEqual((status, out), (0, "submitted\n"))
-        job_id, attributes = self.job(jobs, "Office10")
-        self.assertEqual(attributes.get("PageSize"), "A6")
+        self.job(jobs, "Canon_SELPHY_CP1500")
+        self.assertEqual(self.remembered().get("PhotoPrinter"), "Canon_SELPHY_CP1500")
 
-        # A remembered printer that is gone is ignored.
-        self.remember("PhotoPrinter", "Canon_SELPHY_Removed")
-        status, _, _, jobs = self.run_tool(["A6", photo], lambda w: self.desk.key("Return"))
-        self.assertEqual(status, 0)
-        _, attributes = self.job(jobs, "Canon_SELPHY_CP1500")
-        # No A6 on the SELPHY: its "Postcard" paper is the fallback.
-        self.assertEqual(attributes.get("PageSize"), "Postcard")
+        # A second SELPHY arrives and becomes the default: the Canon search would now pick it.
+        self.cups.add_queue("Canon_SELPHY_CP1000", SELPHY_MODEL, "Canon SELPHY CP1000",
+                            default=True, enabled=False)
+        try:
+            status, out, _, jobs = self.run_tool(["A6", photo],
+                                                 lambda w: self.desk.key("Return"))
+            self.assertEqual((status, out), (0, "submitted\n"))
+            _, attributes = self.job(jobs, "Canon_SELPHY_CP1500")
+            # No A6 on the SELPHY: its "Postcard" paper is the fallback.
+            self.assertEqual(attributes.get("PageSize"), "Postcard")
+
+            # A remembered printer that is gone is ignored: the default SELPHY is chosen.
+            self.remember("PhotoPrinter", "Canon_SELPHY_Removed")
+            status, _, _, jobs = self.run_tool(["A6", photo], lambda w: self.desk.key("Return"))
+            self.assertEqual(status, 0)
+            self.job(jobs, "Canon_SELPHY_CP1000")
+        finally:
+            self.cups.remove_queue("Canon_SELPHY_CP1000")
+            self.cups.set_default("Office10")
 
     def test_cancel_prints_cancelled_and_sends_nothing(self):
         photo = self.photo("photo.jpg", 600, 900)

@@ -156,6 +156,9 @@ class PrivateCups:
     def remove_queue(self, name):
         self._run(["lpadmin", "-x", name], check=True)
 
+    def set_default(self, name):
+        self._run(["lpadmin", "-d", name], check=True)
+
     def out_path(self, file_name):
         """A file inside the server's folder that a file: device may write."""
         return os.path.join(self.root, "out", file_name)
