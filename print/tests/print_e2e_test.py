@@ -337,10 +337,9 @@ class PrintDialogTest(unittest.TestCase):
                              [{"media": (0, 0, 420, 595), "marks": [(0, 1, 0, 0, 0, 420, 595)]}])
 
         def scale_to_90(window):
-            narrow = self.client_size(window)[0]
             self.click(window, *PAGE_SETUP_TAB)
-            # The dialog widens when the Page Setup tab shows.
-            self.assertTrue(self.desk.wait_for(lambda: self.client_size(window)[0] > narrow,
+            # The printer list (and its selected row) is gone once the Page Setup tab shows.
+            self.assertTrue(self.desk.wait_for(lambda: not self.selected_rows(window),
                                                timeout=10), "the Page Setup tab did not open")
             self.click(window, *SCALE_ENTRY)
             self.desk.key("ctrl+a")
