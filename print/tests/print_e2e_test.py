@@ -183,6 +183,19 @@ class PrintDialogTest(unittest.TestCase):
         self.fail(f"could not select printer row {index}; row {seen} stays selected "
                   f"(rows {self.selected_rows(window)})")
 
+    def open_page_setup(self, window):
+        self.click(window, *PAGE_SETUP_TAB)
+        # The printer list (and its selected row) is gone once the Page Setup tab shows.
+        self.assertTrue(self.desk.wait_for(lambda: not self.selected_rows(window), timeout=10),
+                        "the Page Setup tab did not open")
+
+    def set_scale(self, window, percent):
+        self.click(window, *SCALE_ENTRY)
+        self.desk.key("ctrl+a")
+        self.desk.type_text(percent)
+        self.desk.key("Tab")
+        time.sleep(0.3)
+
     def job(self, jobs, queue):
         self.assertEqual(len(jobs), 1, f"expected one job, got {jobs}")
         job_id, job_queue = jobs[0]
@@ -337,14 +350,8 @@ class PrintDialogTest(unittest.TestCase):
                              [{"media": (0, 0, 420, 595), "marks": [(0, 1, 0, 0, 0, 420, 595)]}])
 
         def scale_to_90(window):
-            self.click(window, *PAGE_SETUP_TAB)
-            # The printer list (and its selected row) is gone once the Page Setup tab shows.
-            self.assertTrue(self.desk.wait_for(lambda: not self.selected_rows(window),
-                                               timeout=10), "the Page Setup tab did not open")
-            self.click(window, *SCALE_ENTRY)
-            self.desk.key("ctrl+a")
-            self.desk.type_text("90")
-            self.desk.key("Tab")
+            self.open_page_setup(window)
+            self.set_scale(window, "90")
             self.press_print(window)
 
         status, out, err, jobs = self.run_tool(["ExactPDF", document], scale_to_90)
@@ -362,6 +369,27 @@ class PrintDialogTest(unittest.TestCase):
         job_id, attributes = self.job(jobs, "Canon_TR150_series")
         self.assertEqual(attributes.get("PageSize"), "A5")
         self.assert_pages(job_id, (419.528, 595.276), 1)
+
+    def test_scale_chosen_in_the_dialog_still_fills_the_page(self):
+        photo = self.photo("wide.jpg", 1200, 800)
+
+        def scale_to_50(window):
+            self.open_page_setup(window)
+            self.set_scale(window, "50")
+            self.press_print(window)
+
+        status, out, _, jobs = self.run_tool(["100x148", photo], scale_to_50)
+        self.assertEqual((status, out), (0, "submitted\n"))
+        job_id, _ = self.job(jobs, "Canon_SELPHY_CP1500")
+        self.assert_pages(job_id, POSTCARD, 1)
+        # GTK prints at half size and the layout doubles, so the photo still spans the width:
+        # half as wide if the layout ignored the scale, cut off if GTK did not apply it.
+        # (set_scale reaching GTK is shown by the actual-size refusal at 90 %.)
+        width, height, rows = render_page(self.cups.spooled_document(job_id), 1)
+        x0, y0, x1, y1 = inked_bounds(rows)
+        self.assertLessEqual(x0, 1)
+        self.assertGreaterEqual(x1, width - 1)
+        self.assertAlmostEqual(y0, height - y1, delta=2)
 
     def test_photo_damaged_after_start_prints_blank_and_reports(self):
         good = self.photo("good.jpg", 600, 900)
