@@ -76,7 +76,8 @@ def run_modaro(desk, cups, program, photos, config):
                       stderr=subprocess.PIPE, text=True)
     window = None
     while window is None:
-        found = desk.find_windows("^Print$")
+        found = desk.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)],
+                         capture_output=True, text=True, timeout=10).stdout.split()
         if found:
             window = found[0]
         elif proc.poll() is not None or time.monotonic() - start > 120:

@@ -103,7 +103,8 @@ class PrintDialogTest(unittest.TestCase):
         proc = self.desk.spawn([BIN] + arguments, env=full_env, cwd=self.work,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
-            windows = self.desk.wait_for(lambda: self.desk.find_windows("^Print$"), timeout=30)
+            # Found by process: the dialog's title follows the user's language.
+            windows = self.desk.wait_for(lambda: self.windows_of(proc.pid), timeout=30)
             self.assertTrue(windows, "the print dialog did not appear")
             window = windows[0]
             self.assertTrue(self.desk.wait_for(lambda: self.printer_selected(window), timeout=30),
@@ -118,6 +119,11 @@ class PrintDialogTest(unittest.TestCase):
         # The dialog sends the job before the tool ends.
         jobs = [job for job in self.cups.job_ids() if job not in before]
         return proc.returncode, out, err, jobs
+
+    def windows_of(self, pid):
+        result = self.desk.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                               capture_output=True, text=True, timeout=10)
+        return result.stdout.split()
 
     def selected_rows(self, window):
         """The rows of the dialog (pixels from its top) that show the selected-row colour
