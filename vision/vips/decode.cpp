@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vips/vips8>
 
@@ -34,28 +35,35 @@ struct GFreeDeleter {
     void operator()(void* p) const { g_free(p); }
 };
 
-// Loader names read like "VipsForeignLoadTiffFile".
-bool loaderIs(const char* loader, std::string_view kind) {
-    return loader != nullptr && std::string_view(loader).find(kind) != std::string_view::npos;
+// The photo's header, read without decoding; nothing when libvips has no loader for it.
+std::optional<vips::VImage> header(const std::string& path) {
+    try {
+        return vips::VImage::new_from_file(
+            path.c_str(),
+            vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail", TRUE));
+    } catch (const vips::VError&) {
+        return std::nullopt;
+    }
 }
 
-// Camera raw files are TIFF-like or of formats libvips does not read; read as TIFF they
-// would give their embedded preview.
-bool mayBeCameraRaw(const char* loader) {
-    return loader == nullptr || loaderIs(loader, "Tiff");
+// The loader's nickname ("jpegload", "tiffload", "heifload", ...) contains `kind`.
+bool loadedBy(const vips::VImage& header, std::string_view kind) {
+    const char* loader = nullptr;
+    if (vips_image_get_string(header.get_image(), "vips-loader", &loader) != 0 || !loader) {
+        return false;
+    }
+    return std::string_view(loader).find(kind) != std::string_view::npos;
 }
 
-vips::VImage shrunkUpright(const std::string& path, int size) {
+vips::VImage shrunkUpright(const std::string& path, const vips::VImage& header, int size) {
     using vips::VImage;
-    // Opening reads the header only, so an oversized promise is refused before any decode.
-    VImage header = VImage::new_from_file(
-        path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail", TRUE));
+    // The header promises the size: an oversized promise is refused before any decode.
     const auto pixels =
         static_cast<std::uint64_t>(header.width()) * static_cast<std::uint64_t>(header.height());
     if (pixels == 0 || pixels > maximumPixelCount) {
         throw vips::VError("image too large");
     }
-    if (loaderIs(vips_foreign_find_load(path.c_str()), "Heif")) {
+    if (loadedBy(header, "heif")) {
         // thumbnail() would take a HEIF's embedded preview when it is big enough; the photo
         // must come from its full image.
         return VImage::new_from_file(path.c_str())
@@ -97,8 +105,8 @@ std::variant<Bitmap, PhotoVisionError> toBitmap(vips::VImage picture) {
     if (length != static_cast<std::size_t>(bitmap.width) * bitmap.height * 3) {
         return PhotoVisionError{unreadableImage};
     }
-    bitmap.rgb.resize(length);
-    std::memcpy(bitmap.rgb.data(), memory.get(), length);
+    const auto* pixels = static_cast<const std::uint8_t*>(memory.get());
+    bitmap.rgb.assign(pixels, pixels + length);
     return bitmap;
 }
 
@@ -114,7 +122,10 @@ std::variant<Bitmap, PhotoVisionError> shrunk(Bitmap full, int size) {
 std::variant<Bitmap, PhotoVisionError> image(const std::filesystem::path& path, int size) {
     static const VipsStarted started;
     try {
-        if (mayBeCameraRaw(vips_foreign_find_load(path.c_str()))) {
+        const auto opened = header(path.string());
+        // Camera raw files are TIFF-like or of formats libvips does not read; read as TIFF
+        // they would give their embedded preview.
+        if (!opened || loadedBy(*opened, "tiff")) {
             if (auto raw = decodeCameraRaw(path, size, maximumPixelCount)) {
                 if (auto* error = std::get_if<PhotoVisionError>(&*raw)) {
                     return *error;
@@ -122,7 +133,10 @@ std::variant<Bitmap, PhotoVisionError> image(const std::filesystem::path& path, 
                 return shrunk(std::get<Bitmap>(std::move(*raw)), size);
             }
         }
-        return toBitmap(asSRGB8(shrunkUpright(path.string(), size)));
+        if (!opened) {
+            return PhotoVisionError{unreadableImage};
+        }
+        return toBitmap(asSRGB8(shrunkUpright(path.string(), *opened, size)));
     } catch (const vips::VError&) {
         return PhotoVisionError{unreadableImage};
     }
