@@ -31,10 +31,6 @@ struct VipsStarted {
     }
 };
 
-struct GFreeDeleter {
-    void operator()(void* p) const { g_free(p); }
-};
-
 // The photo's header, read without decoding; nothing when libvips has no loader for it.
 std::optional<vips::VImage> header(const std::string& path) {
     try {
@@ -99,14 +95,13 @@ std::variant<Bitmap, PhotoVisionError> toBitmap(vips::VImage picture) {
     if (picture.bands() != 3) {
         return PhotoVisionError{unreadableImage};
     }
-    std::size_t length = 0;
-    std::unique_ptr<void, GFreeDeleter> memory(picture.write_to_memory(&length));
     Bitmap bitmap{picture.width(), picture.height(), {}};
-    if (length != static_cast<std::size_t>(bitmap.width) * bitmap.height * 3) {
-        return PhotoVisionError{unreadableImage};
-    }
-    const auto* pixels = static_cast<const std::uint8_t*>(memory.get());
-    bitmap.rgb.assign(pixels, pixels + length);
+    bitmap.rgb.resize(static_cast<std::size_t>(bitmap.width) * bitmap.height * 3);
+    // libvips renders straight into the bitmap's pixels: a 24 MP photo at 2200 px is
+    // about 10 MB, and one more copy of it shows in every run.
+    vips::VImage target = vips::VImage::new_from_memory(
+        bitmap.rgb.data(), bitmap.rgb.size(), bitmap.width, bitmap.height, 3, VIPS_FORMAT_UCHAR);
+    picture.write(target);
     return bitmap;
 }
 
