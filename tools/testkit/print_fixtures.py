@@ -5,6 +5,8 @@ ImageMagick. Locked PDFs come from qpdf.
 
 import subprocess
 
+from pdf_file import write_pdf_objects
+
 
 def write_pdf(path, pages):
     """Writes a PDF with one page per entry. Each entry is a dict with:
@@ -36,20 +38,7 @@ def write_pdf(path, pages):
     objects[tree - 1] = ("<< /Type /Pages /Kids [%s] /Count %d >>" % (
         " ".join("%d 0 R" % k for k in kids), len(kids))).encode()
 
-    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-    offsets = []
-    for number, body in enumerate(objects, start=1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    for offset in offsets:
-        out += b"%010d 00000 n \n" % offset
-    out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
-        len(objects) + 1, catalog, xref)
-    with open(path, "wb") as f:
-        f.write(out)
-    return path
+    return write_pdf_objects(path, objects, root=catalog)
 
 
 def a4_page(rotate=None, marks=None):
