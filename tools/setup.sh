@@ -32,7 +32,9 @@ install_packages() {
     export DEBIAN_FRONTEND=noninteractive
     $sudo apt-get update -qq
     # shellcheck disable=SC2086
-    $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+    # With recommends: WebKitGTK needs its GL, GStreamer and portal companions, and the
+    # windows their fonts, to render as they do on a desktop.
+    $sudo apt-get install -y -qq $missing >/dev/null
 }
 
 run_setup_steps() {
