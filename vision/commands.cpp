@@ -34,37 +34,49 @@ nlohmann::json jointMaps(const std::vector<JointMap>& bodies) {
     return list;
 }
 
-RunOutcome facesCommand(const Command& command) {
+// The decoded photo and the sessions of the models a command needs, loaded only once
+// the photo has been read; or the message that ends the command.
+struct Prepared {
+    Bitmap photo;
+    std::vector<OnnxModel> models;
+};
+
+std::variant<Prepared, std::string> prepare(const Command& command, OnnxRuntime& runtime,
+                                            const std::vector<std::string>& modelNames) {
     auto photo = image(command.photoPath, detectionSize);
     if (auto* error = std::get_if<PhotoVisionError>(&photo)) {
-        return failed(error->message);
+        return error->message;
     }
+    Prepared prepared{std::get<Bitmap>(std::move(photo)), {}};
+    for (const auto& name : modelNames) {
+        auto model = loadModel(runtime, name);
+        if (auto* problem = std::get_if<std::string>(&model)) {
+            return *problem;
+        }
+        prepared.models.push_back(std::get<OnnxModel>(std::move(model)));
+    }
+    return prepared;
+}
+
+RunOutcome facesCommand(const Command& command) {
     OnnxRuntime runtime;
-    auto detector = loadModel(runtime, faceDetectorModel);
-    if (auto* problem = std::get_if<std::string>(&detector)) {
+    auto prepared = prepare(command, runtime, {faceDetectorModel});
+    if (auto* problem = std::get_if<std::string>(&prepared)) {
         return failed(*problem);
     }
-    const auto faces = detectFaces(std::get<OnnxModel>(detector), std::get<Bitmap>(photo));
-    return succeeded(boxes(tallestFirst(faces)));
+    auto& [photo, models] = std::get<Prepared>(prepared);
+    return succeeded(boxes(tallestFirst(detectFaces(models[0], photo))));
 }
 
 RunOutcome poseCommand(const Command& command) {
-    auto photo = image(command.photoPath, detectionSize);
-    if (auto* error = std::get_if<PhotoVisionError>(&photo)) {
-        return failed(error->message);
-    }
     OnnxRuntime runtime;
-    auto detector = loadModel(runtime, faceDetectorModel);
-    if (auto* problem = std::get_if<std::string>(&detector)) {
+    auto prepared = prepare(command, runtime, {faceDetectorModel, poseModel});
+    if (auto* problem = std::get_if<std::string>(&prepared)) {
         return failed(*problem);
     }
-    auto pose = loadModel(runtime, poseModel);
-    if (auto* problem = std::get_if<std::string>(&pose)) {
-        return failed(*problem);
-    }
-    const Bitmap& bitmap = std::get<Bitmap>(photo);
-    const auto faces = detectFaces(std::get<OnnxModel>(detector), bitmap);
-    const auto bodies = detectBodies(std::get<OnnxModel>(pose), bitmap, faces);
+    auto& [photo, models] = std::get<Prepared>(prepared);
+    const auto faces = detectFaces(models[0], photo);
+    const auto bodies = detectBodies(models[1], photo, faces);
     return succeeded({{"faces", boxes(faces)}, {"poses", jointMaps(bodyPoints(bodies))}});
 }
 
