@@ -9,7 +9,7 @@ import time
 import unittest
 
 import picker_e2e
-from headless import HeadlessDesktop
+from headless import HeadlessDesktop, find_processes
 
 PICKER = picker_e2e.take_program_argument()
 
@@ -129,20 +129,7 @@ class PhotoClipboard(unittest.TestCase):
 
     @classmethod
     def xclip_pids(cls):
-        pids = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/cmdline", "rb") as f:
-                    argv = f.read().split(b"\0")
-                with open(f"/proc/{entry}/environ", "rb") as f:
-                    env = f.read().split(b"\0")
-            except OSError:
-                continue
-            if argv and argv[0] == b"xclip" and f"DISPLAY={cls.desk.display}".encode() in env:
-                pids.append(int(entry))
-        return pids
+        return find_processes("xclip", f"DISPLAY={cls.desk.display}")
 
     def test_bad_input_leaves_the_clipboard_as_it_was(self):
         self.xclip_in(b"keep me")

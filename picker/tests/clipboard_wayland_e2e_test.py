@@ -9,7 +9,7 @@ import time
 import unittest
 
 import picker_e2e
-from headless import HeadlessDesktop
+from headless import HeadlessDesktop, find_processes
 
 PICKER = picker_e2e.take_program_argument()
 SOCKET = "modaro-picker-wl"
@@ -41,18 +41,7 @@ class WaylandPhotoClipboard(unittest.TestCase):
     @classmethod
     def serving_copies(cls):
         """The wl-copy processes left serving this session's clipboard."""
-        pids = []
-        for entry in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open(f"/proc/{entry}/cmdline", "rb") as f:
-                    argv = f.read().split(b"\0")
-                with open(f"/proc/{entry}/environ", "rb") as f:
-                    env = f.read().split(b"\0")
-            except OSError:
-                continue
-            if argv[0].endswith(b"wl-copy") and f"WAYLAND_DISPLAY={SOCKET}".encode() in env:
-                pids.append(int(entry))
-        return pids
+        return find_processes("wl-copy", f"WAYLAND_DISPLAY={SOCKET}")
 
     def run_in_session(self, argv, stdin=b""):
         return subprocess.run(argv, input=stdin, env=self.env, capture_output=True, timeout=30)

@@ -170,3 +170,23 @@ def free_tcp_port():
     with socket.socket() as sock:
         sock.bind(("127.0.0.1", 0))
         return sock.getsockname()[1]
+
+
+def find_processes(program, environment_entry):
+    """Ids of the running processes whose program name ends with `program` and whose
+    environment holds `environment_entry` ("DISPLAY=:99"): the helpers a test's own
+    session left behind, not those of other sessions on the machine."""
+    wanted_program = program.encode()
+    wanted_entry = environment_entry.encode()
+    pids = []
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                argv = f.read().split(b"\0")
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                env = f.read().split(b"\0")
+        except OSError:
+            continue
+        if argv and argv[0].endswith(wanted_program) and wanted_entry in env:
+            pids.append(int(entry))
+    return pids
