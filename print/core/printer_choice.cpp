@@ -1,33 +1,11 @@
 #include "print/core/printer_choice.hpp"
 
-#include "common/gobject_ptr.hpp"
+#include "common/unicode_text.hpp"
 
 #include <algorithm>
-#include <glib.h>
 
 namespace modaro::print {
 namespace {
-
-std::string lettersAndDigits(std::string_view text) {
-    GCharPtr lower(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())));
-    std::string kept;
-    for (const gchar* p = lower.get(); p && *p; p = g_utf8_next_char(p)) {
-        const gunichar c = g_utf8_get_char_validated(p, -1);
-        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-            break;
-        }
-        if (g_unichar_isalnum(c)) {
-            char buffer[6];
-            kept.append(buffer, static_cast<std::size_t>(g_unichar_to_utf8(c, buffer)));
-        }
-    }
-    return kept;
-}
-
-std::string caseFolded(std::string_view text) {
-    GCharPtr folded(g_utf8_casefold(text.data(), static_cast<gssize>(text.size())));
-    return folded ? std::string(folded.get()) : std::string(text);
-}
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -63,7 +41,7 @@ std::string_view modelWord(JobKind kind) {
 }
 
 bool matches(std::string_view text, std::string_view modelWord) {
-    const std::string reduced = lettersAndDigits(text);
+    const std::string reduced = lowercaseLettersAndDigits(text);
     return reduced.find("canon") != std::string::npos &&
            reduced.find(modelWord) != std::string::npos;
 }

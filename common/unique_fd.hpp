@@ -3,7 +3,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace modaro::launcher {
+namespace modaro {
 
 // Owns one file descriptor and closes it when dropped.
 class UniqueFd {
@@ -35,4 +35,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace modaro::launcher
+} // namespace modaro
