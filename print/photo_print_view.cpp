@@ -44,8 +44,8 @@ void PhotoPrintView::drawPage(cairo_t* cr, int index, const PrintGeometry& curre
     if (!(size.width > 0) || !(size.height > 0) || !cr) {
         return;
     }
-    const Rect dirty = pageRect(index + 1, size);
-    const PageIndexRange range = pageIndexRange(dirty, size, pageCount());
+    // The sheet of page `index` is that page's band: it draws nothing of its neighbours.
+    const PageIndexRange range = pageIndexRange(pageRect(index + 1, size), size, pageCount());
     for (int i = range.first; i < range.end; ++i) {
         const Rect page = pageRect(i + 1, size);
         if (const auto* photo = std::get_if<PrintPhoto>(&pages_[i])) {

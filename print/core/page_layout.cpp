@@ -52,9 +52,18 @@ PageIndexRange pageIndexRange(const Rect& dirty, Size pageSize, int pageCount) {
     if (!(pageSize.width > 0) || !(pageSize.height > 0)) {
         return {};
     }
-    const int first = std::max(0, static_cast<int>(std::floor(dirty.minY() / pageSize.height)));
-    const int end =
-        std::min(pageCount, static_cast<int>(std::ceil(dirty.maxY() / pageSize.height)));
+    // A band's edge computed as n x height and divided by that height again can land a
+    // hair off n (A4's 841.889... pt gives 5.0000000000000009 for page 6's band), which
+    // would pull in a neighbouring page. A dirty rectangle reaching less than a millionth
+    // of a page into a band does not touch it.
+    constexpr double kEdgeTolerance = 1e-6;
+    const double firstBand = std::floor(dirty.minY() / pageSize.height + kEdgeTolerance);
+    const double endBand = std::ceil(dirty.maxY() / pageSize.height - kEdgeTolerance);
+    if (!std::isfinite(firstBand) || !std::isfinite(endBand)) {
+        return {};
+    }
+    const int first = static_cast<int>(std::clamp(firstBand, 0.0, double(pageCount)));
+    const int end = static_cast<int>(std::clamp(endBand, 0.0, double(pageCount)));
     if (first >= end) {
         return {};
     }

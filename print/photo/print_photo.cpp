@@ -1,6 +1,7 @@
 #include "print/photo/print_photo.hpp"
 
 #include "common/gobject_ptr.hpp"
+#include "print/core/jpeg_header.hpp"
 #include "print/core/page_layout.hpp"
 
 #include <cstdint>
@@ -111,7 +112,9 @@ std::optional<DecodedPhoto> decodePhoto(const PrintPhoto& photo, std::optional<S
     }
     GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader.get());
     GCharPtr formatName(format ? gdk_pixbuf_format_get_name(format) : nullptr);
-    if (formatName && g_str_equal(formatName.get(), "jpeg")) {
+    const auto* jpeg = reinterpret_cast<const unsigned char*>(contents);
+    if (formatName && g_str_equal(formatName.get(), "jpeg") &&
+        embedsOriginalJpeg(jpegComponentCount(jpeg, length))) {
         gchar* data = bytes.release();
         if (cairo_surface_set_mime_data(surface.get(), CAIRO_MIME_TYPE_JPEG,
                                         reinterpret_cast<unsigned char*>(data), length, g_free,

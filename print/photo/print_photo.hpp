@@ -25,9 +25,9 @@ struct PrintPhoto {
     std::string name() const;
 };
 
-// A decoded photo as stored in its file (an orientation tag is not applied). JPEG data
-// stays attached to the surface, so that a PDF printout embeds the original file rather
-// than its pixels.
+// A decoded photo as stored in its file (an orientation tag is not applied). The data of
+// a grey or RGB JPEG stays attached to the surface, so that a PDF printout embeds the
+// original file rather than its pixels; CMYK JPEGs go as their decoded pixels.
 struct DecodedPhoto {
     CairoSurfacePtr surface; // possibly fewer pixels than stored, see decodePhoto
     Size pixels;             // the size stored in the file

@@ -20,8 +20,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", 
 from cups_server import (GENERIC_PDF_MODEL, INKJET_MODEL, SELPHY_MODEL, PrivateCups,  # noqa: E402
                          pdf_page_sizes)
 from headless import HeadlessDesktop  # noqa: E402
-from print_fixtures import (a4_page, damage, inked_bounds, is_white, render_page,  # noqa: E402
-                            write_pdf, write_photo)
+from print_fixtures import (a4_page, damage, inked_bounds, is_white, pdf_images,  # noqa: E402
+                            render_page, write_pdf, write_photo)
 
 BIN = os.path.abspath(os.environ.get("MODARO_PRINT_BIN", "")) if os.environ.get("MODARO_PRINT_BIN") else ""
 A4 = (595.276, 841.89)
@@ -312,6 +312,55 @@ class PrintDialogTest(unittest.TestCase):
         finally:
             self.cups.remove_queue("Canon_SELPHY_CP1000")
             self.cups.set_default("Office10")
+
+    def test_every_sheet_of_a_long_a4_job_holds_its_own_photo_only(self):
+        # Twelve photos, red and blue in turn, each of its own pixel size, on A4 through an
+        # office printer: on A4's real height some bands (pages 5, 6, 10, ...) were once
+        # drawn with a neighbour, whose edge then showed on the sheet.
+        colours = {"red": (0xE0, 0x20, 0x20), "blue": (0x20, 0x40, 0xE0)}
+        photos = []
+        for index in range(12):
+            colour = "red" if index % 2 == 0 else "blue"
+            size = (400 + 8 * index, 600 + 8 * index)
+            hex_colour = "#%02x%02x%02x" % colours[colour]
+            path = write_photo(self.path(f"p{index + 1:02d}.jpg"), *size, colour=hex_colour,
+                               corner=hex_colour)
+            photos.append((path, colour, size))
+        self.remember("PhotoPrinter", "Office10")
+        status, out, _, jobs = self.run_tool(["A4"] + [p for p, _, _ in photos],
+                                             lambda w: self.desk.key("Return"))
+        self.assertEqual((status, out), (0, "submitted\n"))
+        job_id, attributes = self.job(jobs, "Office10")
+        self.assertEqual(attributes.get("PageSize"), "A4")
+        spooled = self.cups.spooled_document(job_id)
+        self.assert_pages(job_id, A4, 12)
+        images = pdf_images(spooled)
+        for sheet, (_, colour, size) in enumerate(photos, start=1):
+            with self.subTest(sheet=sheet):
+                self.assertEqual([(w, h) for page, w, h in images if page == sheet], [size])
+                other = colours["blue" if colour == "red" else "red"]
+                _, _, rows = render_page(spooled, sheet)
+                stray = sum(1 for row in rows for pixel in row
+                            if all(abs(a - b) < 60 for a, b in zip(pixel, other)))
+                self.assertEqual(stray, 0, f"the {colour} sheet shows the other colour")
+
+    def test_cmyk_photo_prints_in_its_own_colours(self):
+        # A CMYK JPEG as photo editors write it (Adobe marker, inverted values): red at the
+        # top left, the rest blue. Passed through unchanged it would print near black.
+        cmyk = write_photo(self.path("cmyk.jpg"), 600, 900, colour="#2040e0",
+                           corner="#e02020", corner_size=300, colorspace="CMYK")
+        status, out, _, jobs = self.run_tool(["100x148", cmyk], lambda w: self.desk.key("Return"))
+        self.assertEqual((status, out), (0, "submitted\n"))
+        job_id, _ = self.job(jobs, "Canon_SELPHY_CP1500")
+        width, height, rows = render_page(self.cups.spooled_document(job_id), 1)
+        x0, y0, x1, y1 = inked_bounds(rows)
+        red = rows[y0 + (y1 - y0) // 6][x0 + (x1 - x0) // 6]
+        blue = rows[y0 + (y1 - y0) * 3 // 4][x0 + (x1 - x0) // 2]
+        for name, pixel, expected in (("red", red, (0xE0, 0x20, 0x20)),
+                                      ("blue", blue, (0x20, 0x40, 0xE0))):
+            with self.subTest(name):
+                self.assertTrue(all(abs(a - b) < 40 for a, b in zip(pixel, expected)),
+                                f"{name} printed as {pixel}")
 
     def test_cancel_prints_cancelled_and_sends_nothing(self):
         photo = self.photo("photo.jpg", 600, 900)
