@@ -104,6 +104,9 @@ void runPrint(const std::vector<std::string>& arguments) {
     }
     const PrintJob job = std::get<PrintJob>(std::move(parsed));
     std::vector<PrintablePage> pages = makeAllPages(job);
+    if (const auto refusal = refusalBeforeDisplay(job)) {
+        fail(*refusal);
+    }
 
     if (!gtk_init_check(nullptr, nullptr)) {
         fail({MessageId::noDisplay, {}});

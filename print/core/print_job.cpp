@@ -59,4 +59,11 @@ std::variant<PrintJob, Message> parseCommandLine(const std::vector<std::string>&
     return job;
 }
 
+std::optional<Message> refusalBeforeDisplay(const PrintJob& job) {
+    if (job.batch == BatchKind::photo && !paperSize(job.paperName)) {
+        return Message{MessageId::exactSizeNeedsDocument, {}};
+    }
+    return std::nullopt;
+}
+
 } // namespace modaro::print

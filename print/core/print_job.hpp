@@ -2,6 +2,7 @@
 
 #include "print/core/messages.hpp"
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,5 +30,9 @@ std::string lowercaseExtension(const std::string& path);
 // Checks the command line (without the program name) and classifies the job. Only
 // names and extensions are looked at; no file is opened.
 std::variant<PrintJob, Message> parseCommandLine(const std::vector<std::string>& arguments);
+
+// The job's own refusal once its files are read, before any display is opened: photos
+// on a paper outside the table ("ExactPDF") cannot print at actual size.
+std::optional<Message> refusalBeforeDisplay(const PrintJob& job);
 
 } // namespace modaro::print
