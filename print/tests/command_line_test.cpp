@@ -1,4 +1,4 @@
-#include "print/core/print_job.hpp"
+#include "print/print_job.hpp"
 
 #include <gtest/gtest.h>
 

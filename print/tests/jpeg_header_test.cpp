@@ -1,4 +1,4 @@
-#include "print/core/jpeg_header.hpp"
+#include "print/jpeg_header.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

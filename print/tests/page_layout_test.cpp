@@ -1,5 +1,5 @@
-#include "print/core/page_layout.hpp"
-#include "print/core/paper_sizes.hpp"
+#include "print/page_layout.hpp"
+#include "print/paper_sizes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/gobject_ptr.hpp"
-#include "print/core/pdf_page_boxes.hpp"
+#include "print/pdf_page_boxes.hpp"
 
 #include <memory>
 #include <optional>

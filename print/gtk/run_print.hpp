@@ -1,6 +1,6 @@
 #pragma once
 
-#include "print/core/messages.hpp"
+#include "print/messages.hpp"
 
 #include <string>
 #include <vector>

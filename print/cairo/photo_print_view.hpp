@@ -1,7 +1,7 @@
 #pragma once
 
-#include "print/core/page_layout.hpp"
-#include "print/printable_page.hpp"
+#include "print/cairo/printable_page.hpp"
+#include "print/page_layout.hpp"
 
 #include <cairo.h>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "print/pdf/pdf_document.hpp"
+#include "print/poppler/pdf_document.hpp"
 
 // poppler-glib has headers of the same names; name the C++ ones by their folder.
 #include <cpp/poppler-document.h>

@@ -1,15 +1,15 @@
-#include "print/run_print.hpp"
+#include "print/gtk/run_print.hpp"
 
 #include "common/preferences.hpp"
-#include "print/core/paper_setup.hpp"
-#include "print/core/print_job.hpp"
-#include "print/core/printer_choice.hpp"
-#include "print/core/run_outcome.hpp"
+#include "print/cairo/photo_print_view.hpp"
+#include "print/cairo/printable_page.hpp"
 #include "print/cups/cups_printers.hpp"
 #include "print/gtk/driver_papers.hpp"
 #include "print/gtk/print_dialog.hpp"
-#include "print/photo_print_view.hpp"
-#include "print/printable_page.hpp"
+#include "print/paper_setup.hpp"
+#include "print/print_job.hpp"
+#include "print/printer_choice.hpp"
+#include "print/run_outcome.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,14 +72,6 @@ PrinterSelection selectPrinter(JobKind kind, const Preferences& preferences,
         queue = chosen->name;
     }
     return {chosen.has_value(), queue ? driverPaperList(*queue) : std::nullopt};
-}
-
-PrintGeometry initialGeometry(const PaperPlan& plan) {
-    Size paper = plan.paper.size;
-    if (plan.orientation == Orientation::landscape) {
-        paper = {paper.height, paper.width};
-    }
-    return {paper, {0, 0, paper.width, paper.height}, 1.0};
 }
 
 } // namespace

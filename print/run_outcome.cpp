@@ -1,4 +1,4 @@
-#include "print/core/run_outcome.hpp"
+#include "print/run_outcome.hpp"
 
 namespace modaro::print {
 

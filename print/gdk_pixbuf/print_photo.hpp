@@ -1,6 +1,6 @@
 #pragma once
 
-#include "print/core/geometry.hpp"
+#include "print/geometry.hpp"
 
 #include <cairo.h>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "print/core/print_job.hpp"
+#include "print/print_job.hpp"
 
-#include "print/core/paper_sizes.hpp"
+#include "print/paper_sizes.hpp"
 
 #include <algorithm>
 

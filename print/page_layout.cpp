@@ -1,4 +1,4 @@
-#include "print/core/page_layout.hpp"
+#include "print/page_layout.hpp"
 
 #include <algorithm>
 #include <cmath>

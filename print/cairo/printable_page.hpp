@@ -1,9 +1,9 @@
 #pragma once
 
-#include "print/core/messages.hpp"
-#include "print/core/pdf_page_boxes.hpp"
-#include "print/pdf/pdf_document.hpp"
-#include "print/photo/print_photo.hpp"
+#include "print/gdk_pixbuf/print_photo.hpp"
+#include "print/messages.hpp"
+#include "print/pdf_page_boxes.hpp"
+#include "print/poppler/pdf_document.hpp"
 
 #include <memory>
 #include <variant>

@@ -1,4 +1,4 @@
-#include "print/core/paper_sizes.hpp"
+#include "print/paper_sizes.hpp"
 
 namespace modaro::print {
 namespace {

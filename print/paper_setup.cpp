@@ -1,6 +1,6 @@
-#include "print/core/paper_setup.hpp"
+#include "print/paper_setup.hpp"
 
-#include "print/core/paper_sizes.hpp"
+#include "print/paper_sizes.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +90,14 @@ std::variant<PaperPlan, Message> setUpPaper(const PrintJob& job, bool printerCho
     plan.paper = setPaper(*tableSize, job.paperName, current, papers,
                           useFallback ? std::optional<std::string>("Postcard") : std::nullopt);
     return plan;
+}
+
+PrintGeometry initialGeometry(const PaperPlan& plan) {
+    Size paper = plan.paper.size;
+    if (plan.orientation == Orientation::landscape) {
+        paper = {paper.height, paper.width};
+    }
+    return {paper, {0, 0, paper.width, paper.height}, 1.0};
 }
 
 } // namespace modaro::print

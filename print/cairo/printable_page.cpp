@@ -1,4 +1,4 @@
-#include "print/printable_page.hpp"
+#include "print/cairo/printable_page.hpp"
 
 #include <glib.h>
 

@@ -1,4 +1,4 @@
-#include "print/photo_print_view.hpp"
+#include "print/cairo/photo_print_view.hpp"
 
 #include <poppler.h>
 

@@ -1,4 +1,4 @@
-#include "print/core/pdf_page_boxes.hpp"
+#include "print/pdf_page_boxes.hpp"
 
 #include <cstdlib>
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "print/core/geometry.hpp"
-#include "print/core/messages.hpp"
-#include "print/core/pdf_page_boxes.hpp"
-#include "print/core/print_job.hpp"
+#include "print/geometry.hpp"
+#include "print/messages.hpp"
+#include "print/page_layout.hpp"
+#include "print/pdf_page_boxes.hpp"
+#include "print/print_job.hpp"
 
 #include <optional>
 #include <string>
@@ -49,5 +50,9 @@ std::variant<PaperPlan, Message> setUpPaper(const PrintJob& job, bool printerCho
                                             const PaperSetting& current,
                                             const std::optional<std::vector<DriverPaper>>& papers,
                                             const std::optional<PdfPageBoxes>& firstDocumentPage);
+
+// The sheet the layout assumes until the dialog reports its own: the planned paper
+// turned by the planned orientation, all of it reachable, at 100 %.
+PrintGeometry initialGeometry(const PaperPlan& plan);
 
 } // namespace modaro::print

@@ -1,8 +1,8 @@
-#include "print/photo/print_photo.hpp"
+#include "print/gdk_pixbuf/print_photo.hpp"
 
 #include "common/gobject_ptr.hpp"
-#include "print/core/jpeg_header.hpp"
-#include "print/core/page_layout.hpp"
+#include "print/jpeg_header.hpp"
+#include "print/page_layout.hpp"
 
 #include <cstdint>
 #include <gdk-pixbuf/gdk-pixbuf.h>

@@ -1,6 +1,6 @@
-#include "print/core/exact_paper.hpp"
+#include "print/exact_paper.hpp"
 
-#include "print/core/page_layout.hpp"
+#include "print/page_layout.hpp"
 
 #include <cmath>
 
