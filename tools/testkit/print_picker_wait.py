@@ -26,3 +26,13 @@ def wait_until(predicate, timeout, what, interval=0.1):
         if time.monotonic() >= deadline:
             raise WaitTimeout(f"waited {timeout:g} s for {what}; last seen: {last!r}")
         time.sleep(interval)
+
+
+def wait_for_window_manager(desk, timeout=20):
+    """Waits until a window manager runs on the desktop: it names its check window on the
+    root window (_NET_SUPPORTING_WM_CHECK)."""
+    def announced():
+        shown = desk.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                         text=True, timeout=10).stdout
+        return "window id" in shown and shown
+    return wait_until(announced, timeout, "the window manager's check window")
