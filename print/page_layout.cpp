@@ -23,7 +23,7 @@ Rect imageableBounds(Size paper, const Margins& margins) {
 Rect printableBounds(const PrintGeometry& geometry, std::optional<Size> actualSize) {
     const Size paper = actualSize.value_or(geometry.paperSize);
     const Rect whole{0, 0, paper.width, paper.height};
-    const Rect common = intersection(geometry.imageableBounds, whole);
+    const Rect common = intersection(geometry.imageableBounds, whole).value_or(Rect{});
     return common.isEmpty() ? whole : common;
 }
 

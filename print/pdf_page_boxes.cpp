@@ -24,9 +24,7 @@ bool isLandscape(const PdfPageBoxes& page) {
 }
 
 Rect shownCropInMedia(const PdfPageBoxes& page) {
-    const Rect crop = intersection(page.cropBox, page.mediaBox).isEmpty()
-                          ? page.mediaBox
-                          : intersection(page.cropBox, page.mediaBox);
+    const Rect crop = intersection(page.cropBox, page.mediaBox).value_or(page.mediaBox);
     const Rect& media = page.mediaBox;
     // Gaps between crop and media box on each side of the unturned page.
     const double left = crop.minX() - media.minX();

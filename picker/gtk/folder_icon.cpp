@@ -20,11 +20,6 @@ constexpr int iconPixelSize = 512;
 constexpr const char* iconFileName = ".modaro-folder-icon.png";
 constexpr const char* customIconAttribute = "metadata::custom-icon";
 
-struct KeyFileDeleter {
-    void operator()(GKeyFile* file) const { g_key_file_free(file); }
-};
-using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
-
 // The desktop's icon theme; without a display, the theme this desktop ships by default.
 GObjectPtr<GtkIconTheme> desktopIconTheme() {
     // Only the display's settings are needed, not GDK's GL set-up at display start-up.

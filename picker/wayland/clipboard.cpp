@@ -45,13 +45,13 @@ ToolResult runTool(const std::vector<const char*>& argv, const std::string& inpu
     if (!process) {
         return {.timedOut = true};
     }
-    auto stdinBytes = g_bytes_new(input.data(), input.size());
+    const GBytesPtr stdinBytes(g_bytes_new(input.data(), input.size()));
     auto* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     PendingRun pending{g_main_loop_new(context, FALSE)};
     auto cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
     g_subprocess_communicate_async(
-        process.get(), stdinBytes, cancellable.get(),
+        process.get(), stdinBytes.get(), cancellable.get(),
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto* run = static_cast<PendingRun*>(data);
             g_subprocess_communicate_finish(G_SUBPROCESS(source), result, &run->output, nullptr,
@@ -79,13 +79,11 @@ ToolResult runTool(const std::vector<const char*>& argv, const std::string& inpu
         result.succeeded = g_subprocess_get_if_exited(process.get()) &&
                            g_subprocess_get_exit_status(process.get()) == 0;
     }
-    if (pending.output) {
+    if (const GBytesPtr output{pending.output}) {
         gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(pending.output, &size));
+        const auto* data = static_cast<const char*>(g_bytes_get_data(output.get(), &size));
         result.output.assign(data ? data : "", size);
-        g_bytes_unref(pending.output);
     }
-    g_bytes_unref(stdinBytes);
     g_main_loop_unref(pending.loop);
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);

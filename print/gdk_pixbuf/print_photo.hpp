@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/cairo_ptr.hpp"
 #include "print/geometry.hpp"
 
 #include <cairo.h>
@@ -8,11 +9,6 @@
 #include <string>
 
 namespace modaro::print {
-
-struct CairoSurfaceDeleter {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 
 // One photo file ready to be decoded. Only its header is read when it is made; the
 // pixels are decoded from the file each time the photo is drawn.
