@@ -13,7 +13,6 @@ class RecordingShell : public StartupShell {
 public:
     std::vector<std::string> events;
     bool mainWindow = false;
-    bool dark = false;
     std::string failureMessage, failureText;
 
     bool hasMainWindow() const override { return mainWindow; }
@@ -34,7 +33,13 @@ public:
         events.push_back("failure alert");
     }
     void quit() override { events.push_back("quit"); }
-    bool systemIsDark() const override { return dark; }
+};
+
+class FixedAppearance : public SystemAppearance {
+public:
+    bool dark = false;
+    bool isDark() const override { return dark; }
+    void observe(std::function<void(bool)>) override {}
 };
 
 class VirtualLoop : public MainLoop {
@@ -128,6 +133,7 @@ protected:
     ManualProbe probe;
     FakeSpawner spawner;
     RecordingSink sink;
+    FixedAppearance appearance;
     StartupLog log{sink, false};
     std::filesystem::path state =
         std::filesystem::temp_directory_path() / ("modaro-seq-" + std::to_string(::getpid()));
@@ -140,8 +146,8 @@ protected:
         context.dataHome = state / "data";
         context.releaseVersion = "2.4.0";
         context.buildVersion = "17";
-        launcher = std::make_unique<Launcher>(Launcher::Ports{shell, probe, spawner, loop, log},
-                                              context, theme, english);
+        launcher = std::make_unique<Launcher>(
+            Launcher::Ports{shell, probe, spawner, loop, log, appearance}, context, theme, english);
     }
     void SetUp() override { make(); }
     void TearDown() override { std::filesystem::remove_all(state); }
@@ -287,7 +293,7 @@ TEST_F(LauncherSequence, ALaunchThatFailsIsLoggedPrivatelyAndAlerted) {
 
 TEST_F(LauncherSequence, TheStartupWindowFollowsTheThemeAndLanguage) {
     make(/*english=*/true, Theme::system);
-    shell.dark = false;
+    appearance.dark = false;
     launcher->start();
     EXPECT_EQ(shell.events.front(),
               "startup window: Modaro 2.4.0 | 正在启动 Modaro 2.4.0… | light");

@@ -1,10 +1,11 @@
-#include "launcher/platform/system_appearance.hpp"
+#include "launcher/system/portal_appearance.hpp"
 
 #include "common/gobject_ptr.hpp"
 
 #include <gio/gio.h>
 
 namespace modaro::launcher {
+namespace {
 
 bool readSystemIsDark() {
     auto bus =
@@ -34,6 +35,16 @@ bool readSystemIsDark() {
     }
     g_variant_unref(reply);
     return dark;
+}
+
+} // namespace
+
+bool PortalAppearance::isDark() const {
+    return readSystemIsDark();
+}
+
+void PortalAppearance::observe(std::function<void(bool)> changed) {
+    changed_ = std::move(changed);
 }
 
 } // namespace modaro::launcher

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "common/gobject_ptr.hpp"
+
+#include <webkit/webkit.h>
+
+namespace modaro::launcher {
+
+class Launcher;
+
+// Where the workbench web views are made: each gets its own user content manager
+// carrying the message handlers (and, as they arrive, the page scripts), so the
+// manager that receives a message tells which view sent it.
+class WebViewConfiguration {
+public:
+    explicit WebViewConfiguration(const Launcher& launcher);
+
+    // A new workbench web view, not loading anything yet. Floating: the widget
+    // tree that takes it owns it.
+    WebKitWebView* makeWorkbenchWebView();
+
+private:
+    GObjectPtr<WebKitUserContentManager> makeContentManager();
+
+    const Launcher& launcher_;
+};
+
+} // namespace modaro::launcher

@@ -1,0 +1,105 @@
+#include "launcher/gtk/window_shell.hpp"
+
+#include "launcher/app/launcher.hpp"
+#include "launcher/app/window_geometry.hpp"
+#include "launcher/gtk/startup_window.hpp"
+#include "launcher/gtk/workbench_window.hpp"
+
+#include <utility>
+
+namespace modaro::launcher {
+
+WindowShell::WindowShell(GtkApplication* application, Preferences& preferences)
+    : application_(application), preferences_(preferences) {}
+
+WindowShell::~WindowShell() {
+    if (mainWebView_) {
+        g_object_remove_weak_pointer(G_OBJECT(mainWebView_),
+                                     reinterpret_cast<gpointer*>(&mainWebView_));
+    }
+    if (mainWindow_) {
+        g_signal_handlers_disconnect_by_data(mainWindow_, this);
+    }
+}
+
+void WindowShell::attach(const Launcher& launcher) {
+    launcher_ = &launcher;
+    webViews_ = std::make_unique<WebViewConfiguration>(launcher);
+}
+
+void WindowShell::holdForStart() {
+    if (!holdingForStart_) {
+        holdingForStart_ = true;
+        g_application_hold(G_APPLICATION(application_));
+    }
+}
+
+void WindowShell::releaseStartupHold() {
+    if (holdingForStart_) {
+        holdingForStart_ = false;
+        g_application_release(G_APPLICATION(application_));
+    }
+}
+
+void WindowShell::presentMainWindow() {
+    gtk_window_unminimize(mainWindow_);
+    gtk_window_present(mainWindow_);
+}
+
+void WindowShell::showStartupWindow(const std::string& title, const std::string& label, bool dark) {
+    GtkWindow* window = makeStartupWindow(application_, title, label, dark);
+    gtk_window_present(window);
+    startupWindow_ = window;
+}
+
+void WindowShell::closeStartupWindow() {
+    if (startupWindow_) {
+        gtk_window_destroy(std::exchange(startupWindow_, nullptr));
+    }
+}
+
+void WindowShell::openWorkbenchWindow(const std::string& title, bool dark) {
+    WebKitWebView* webView = webViews_->makeWorkbenchWebView();
+    GtkWindow* window =
+        makeWindow(application_, GTK_WIDGET(webView), title, workbenchWindowRequest, dark);
+    autosaveFrame(window, preferences_, workbenchAutosaveName(launcher_->edition()));
+    g_signal_connect(window, "destroy", G_CALLBACK(onMainWindowDestroyed), this);
+    mainWindow_ = window;
+    mainWebView_ = webView;
+    g_object_add_weak_pointer(G_OBJECT(webView), reinterpret_cast<gpointer*>(&mainWebView_));
+    gtk_window_present(window);
+    // From here on the workbench window keeps the application alive, and closing it
+    // (the last window) quits.
+    releaseStartupHold();
+}
+
+void WindowShell::loadWorkbench(const std::string& url) {
+    if (mainWebView_) {
+        webkit_web_view_load_uri(mainWebView_, url.c_str());
+    }
+}
+
+void WindowShell::activateApplication() {
+    GtkWindow* front = mainWindow_ ? mainWindow_ : startupWindow_;
+    if (front) {
+        gtk_window_present(front);
+    }
+}
+
+void WindowShell::showStartFailure(const std::string& message, const std::string& informative) {
+    showAlert(application_, startupWindow_, message, informative, [this] { quit(); });
+}
+
+void WindowShell::quit() {
+    releaseStartupHold();
+    g_application_quit(G_APPLICATION(application_));
+}
+
+void WindowShell::onMainWindowDestroyed(GtkWidget* window, gpointer data) {
+    auto* self = static_cast<WindowShell*>(data);
+    if (self->mainWindow_ == GTK_WINDOW(window)) {
+        self->mainWindow_ = nullptr;
+    }
+}
+
+} // namespace modaro::launcher
