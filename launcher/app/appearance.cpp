@@ -6,13 +6,14 @@
 
 namespace modaro::launcher {
 
-Appearance::Appearance(PreferenceStore& store, AppearanceShell& shell, Theme theme, bool english,
+Appearance::Appearance(PreferenceStore& store, AppearanceShell& shell,
+                       const SystemAppearance& system, Theme theme, bool english,
                        std::string releaseVersion)
-    : store_(store), shell_(shell), theme_(theme), english_(english),
+    : store_(store), shell_(shell), system_(system), theme_(theme), english_(english),
       releaseVersion_(std::move(releaseVersion)) {}
 
 bool Appearance::darkTitlebar() const {
-    return modaro::launcher::darkTitlebar(theme_, shell_.systemIsDark());
+    return modaro::launcher::darkTitlebar(theme_, system_.isDark());
 }
 
 std::string Appearance::title() const {
@@ -54,7 +55,7 @@ void Appearance::applyNativeAppearance() {
 }
 
 void Appearance::sendSystemAppearance() {
-    shell_.runInWorkbenchPage(systemAppearanceNotification(shell_.systemIsDark()));
+    shell_.runInWorkbenchPage(systemAppearanceNotification(system_.isDark()));
 }
 
 void Appearance::systemAppearanceChanged() {

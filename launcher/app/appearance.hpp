@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/preferences.hpp"
+#include "launcher/app/ports.hpp"
 #include "launcher/app/theme.hpp"
 
 #include <optional>
@@ -16,11 +18,25 @@ public:
     virtual bool setString(const std::string& key, const std::string& value) = 0;
 };
 
+// The per-user preference file as a PreferenceStore.
+class PreferencesFileStore final : public PreferenceStore {
+public:
+    explicit PreferencesFileStore(Preferences& preferences) : preferences_(preferences) {}
+    std::optional<std::string> string(const std::string& key) const override {
+        return preferences_.string(key);
+    }
+    bool setString(const std::string& key, const std::string& value) override {
+        return preferences_.setString(key, value);
+    }
+
+private:
+    Preferences& preferences_;
+};
+
 // What following the page's appearance and language does on screen.
 class AppearanceShell {
 public:
     virtual ~AppearanceShell() = default;
-    virtual bool systemIsDark() const = 0;
     // Builds the whole menu bar again in the current language.
     virtual void rebuildMenus() = 0;
     // Sets the workbench window's title, when that window exists.
@@ -39,13 +55,14 @@ public:
 // them before the page has said anything.
 class Appearance {
 public:
-    Appearance(PreferenceStore& store, AppearanceShell& shell, Theme theme, bool english,
-               std::string releaseVersion);
+    Appearance(PreferenceStore& store, AppearanceShell& shell, const SystemAppearance& system,
+               Theme theme, bool english, std::string releaseVersion);
 
     Theme theme() const { return theme_; }
     bool english() const { return english_; }
     bool workbenchPreferencesReady() const { return workbenchPreferencesReady_; }
     bool darkTitlebar() const;
+    bool systemIsDark() const { return system_.isDark(); }
     std::string title() const;
     std::string localized(const std::string& chinese, const std::string& english) const;
 
@@ -65,6 +82,7 @@ public:
 private:
     PreferenceStore& store_;
     AppearanceShell& shell_;
+    const SystemAppearance& system_;
     Theme theme_;
     bool english_;
     bool workbenchPreferencesReady_ = false;

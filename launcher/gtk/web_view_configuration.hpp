@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/gobject_ptr.hpp"
+#include "launcher/gtk/script_bridge.hpp"
 
 #include <webkit/webkit.h>
 
@@ -9,20 +9,22 @@ namespace modaro::launcher {
 class Launcher;
 
 // Where the workbench web views are made: each gets its own user content manager
-// carrying the message handlers (and, as they arrive, the page scripts), so the
-// manager that receives a message tells which view sent it.
+// carrying the script bridge and the page scripts, so the manager that receives a
+// message tells which view sent it.
 class WebViewConfiguration {
 public:
-    explicit WebViewConfiguration(const Launcher& launcher);
+    explicit WebViewConfiguration(Launcher& launcher);
 
     // A new workbench web view, not loading anything yet. Floating: the widget
     // tree that takes it owns it.
     WebKitWebView* makeWorkbenchWebView();
 
-private:
-    GObjectPtr<WebKitUserContentManager> makeContentManager();
+    // The bridge of the current workbench web view.
+    ScriptBridge& bridge() { return bridge_; }
 
-    const Launcher& launcher_;
+private:
+    Launcher& launcher_;
+    ScriptBridge bridge_;
 };
 
 } // namespace modaro::launcher

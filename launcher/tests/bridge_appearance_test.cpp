@@ -24,11 +24,16 @@ public:
     }
 };
 
-class RecordingShell : public AppearanceShell {
+class FixedSystem : public SystemAppearance {
 public:
     bool dark = false;
+    bool isDark() const override { return dark; }
+    void observe(std::function<void(bool)>) override {}
+};
+
+class RecordingShell : public AppearanceShell {
+public:
     std::vector<std::string> events;
-    bool systemIsDark() const override { return dark; }
     void rebuildMenus() override { events.push_back("menus"); }
     void retitleMainWindow(const std::string& title) override {
         events.push_back("title " + title);
@@ -43,7 +48,8 @@ class AppearanceTest : public ::testing::Test {
 protected:
     MemoryStore store;
     RecordingShell shell;
-    Appearance appearance{store, shell, Theme::dark, false, "2.4.0"};
+    FixedSystem system;
+    Appearance appearance{store, shell, system, Theme::dark, false, "2.4.0"};
 };
 
 TEST_F(AppearanceTest, OnlyChangesAreSavedAndOnlyALanguageChangeRebuildsAndRetitles) {
@@ -79,7 +85,7 @@ TEST_F(AppearanceTest, OnlyChangesAreSavedAndOnlyALanguageChangeRebuildsAndRetit
 
 TEST_F(AppearanceTest, ReportedPreferencesMakeThePageReadyAndSystemAsksTheSystem) {
     EXPECT_FALSE(appearance.workbenchPreferencesReady());
-    shell.dark = true;
+    system.dark = true;
     appearance.pagePreferencesReported(Theme::system, true);
     EXPECT_TRUE(appearance.workbenchPreferencesReady());
     EXPECT_EQ(shell.events,
@@ -109,7 +115,7 @@ TEST_F(AppearanceTest, ASystemChangeIsAlwaysSentButRecoloursOnlyForTheSystemThem
     };
     for (const auto& c : cases) {
         appearance.applyPreferences(c.theme, false);
-        shell.dark = c.systemDark;
+        system.dark = c.systemDark;
         shell.events.clear();
         appearance.systemAppearanceChanged();
         EXPECT_EQ(shell.events, c.events) << rawValue(c.theme) << c.systemDark;
@@ -135,7 +141,8 @@ TEST(CardImportPreference, StoredAsABooleanAndOnUnlessStoredFalse) {
 TEST(WorkbenchBridge, TheFolderChooserNotYetBuiltAnswersOnceInTheCurrentLanguage) {
     MemoryStore store;
     RecordingShell shell;
-    Appearance appearance{store, shell, Theme::dark, false, "1"};
+    FixedSystem system;
+    Appearance appearance{store, shell, system, Theme::dark, false, "1"};
     WorkbenchBridge bridge(appearance, store);
     std::vector<std::string> answers;
     auto reply = [&answers] {

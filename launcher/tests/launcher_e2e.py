@@ -29,8 +29,14 @@ def http_get(path, timeout=2.0):
         return answer.status, answer.read().decode()
 
 
-def http_json(path, timeout=2.0):
-    return json.loads(http_get(path, timeout)[1])
+def http_json(path, timeout=2.0, body=None):
+    """A JSON answer. The sample's test-only endpoints answer only JSON POSTs."""
+    if not path.startswith("__test/"):
+        return json.loads(http_get(path, timeout)[1])
+    request = urllib.request.Request(WORKBENCH + path, data=json.dumps(body or {}).encode(),
+                                     headers={"Content-Type": "application/json"}, method="POST")
+    with urllib.request.urlopen(request, timeout=timeout) as answer:
+        return json.loads(answer.read().decode())
 
 
 def port_open(port=9786):
@@ -70,7 +76,8 @@ class ServiceOnPort:
         self.log_path = os.path.join(desk.home, "service.log")
         self._log = open(self.log_path, "w")
         self.proc = desk.spawn(["/usr/bin/python3", "-B", "-u",
-                                os.path.join(SERVICE_FOLDER, "app.py"), "--port", "9786", *flags],
+                                os.path.join(SERVICE_FOLDER, "app.py"), "--port", "9786",
+                                "--test-endpoints", *flags],
                                stdout=self._log, stderr=subprocess.STDOUT, cwd=SERVICE_FOLDER)
         if not wait_for(port_open, timeout=15):
             raise RuntimeError("the sample workbench did not start")
@@ -92,6 +99,8 @@ class LauncherRun:
         self.desk = desk
         self.stderr_path = os.path.join(desk.home, f"launcher-{time.monotonic_ns()}.err")
         self._stderr = open(self.stderr_path, "w")
+        # A service the launcher starts serves the test-only endpoints too.
+        env = {"MODARO_SAMPLE_TEST_ENDPOINTS": "1", **(env or {})}
         self.proc = desk.spawn([LAUNCHER, *args], env=env, stdout=subprocess.DEVNULL,
                                stderr=self._stderr)
 
