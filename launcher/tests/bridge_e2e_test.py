@@ -49,6 +49,9 @@ USE_MAIN_WINDOW = {"zh": "请在衣境主窗口中操作。", "en": "Use the mai
 # Title bar colours of the two looks (see the title bar style): dark and light.
 DARK_BAR = (38, 41, 48)
 LIGHT_BAR = (245, 247, 250)
+# The sample page's background in its two looks.
+DARK_PAGE = (30, 31, 34)
+LIGHT_PAGE = (246, 245, 243)
 
 
 def test_call(port, path, body=None, timeout=5.0):
@@ -133,25 +136,36 @@ class BridgeEndToEnd(unittest.TestCase):
                                text=True, timeout=10)
         return result.stdout.strip()
 
-    def title_bar_colour(self, shot):
-        """The colour of the title bar left of the title, in the screenshot."""
+    def colour_at(self, shot, dx, dy):
+        """The colour at (dx, dy) from the window's top left corner, in the screenshot."""
         geometry = self.desk.window_geometry(self.window)
-        x, y = geometry["X"] + 40, geometry["Y"] + 12
+        x, y = geometry["X"] + dx, geometry["Y"] + dy
         result = subprocess.run(["convert", shot, "-crop", f"1x1+{x}+{y}", "-depth", "8",
                                  "-format", "%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] "
                                  "%[fx:int(255*b+.5)]", "info:"],
                                 capture_output=True, text=True, check=True)
         return tuple(int(v) for v in result.stdout.split())
 
-    def wait_for_bar(self, colour, name):
+    def title_bar_colour(self, shot):
+        return self.colour_at(shot, 40, 12)
+
+    def page_colour(self, shot):
+        return self.colour_at(shot, 40, 400)
+
+    def wait_for_look(self, bar, page, name):
+        """Waits until the title bar and the page (which repaints on its own time)
+        both show their colours; the last screenshot stays under name."""
         path = os.path.join(SCREENSHOTS, name)
+
+        def near(actual, wanted):
+            return all(abs(a - b) <= 6 for a, b in zip(actual, wanted))
 
         def shows():
             self.desk.screenshot(path)
-            actual = self.title_bar_colour(path)
-            return all(abs(a - b) <= 6 for a, b in zip(actual, colour))
+            return near(self.title_bar_colour(path), bar) and near(self.page_colour(path), page)
         self.assertTrue(wait_for(shows, timeout=20, interval=0.3),
-                        f"the title bar never showed {colour}; last {self.title_bar_colour(path)}")
+                        f"never bar {bar} and page {page}; last bar {self.title_bar_colour(path)}, "
+                        f"page {self.page_colour(path)}")
         return path
 
     def assert_untouched(self, state):
@@ -233,6 +247,9 @@ class BridgeEndToEnd(unittest.TestCase):
         """
         outcome = self.command({"evaluate": attack, "target": "cross"})
         self.assertEqual(outcome["event"], "evaluated", outcome)
+        # The children were reached (scriptable, same origin as the frame), and none
+        # of them carries a bridge.
+        self.assertIn("none", outcome["value"]["seen"])
         self.assertNotIn("bridge", outcome["value"]["seen"])
         self.assertEqual(outcome["value"]["results"], [])
         self.assertEqual(outcome["value"]["top"], "blocked")
@@ -301,8 +318,7 @@ class BridgeEndToEnd(unittest.TestCase):
                                             "reply": True})
 
     def test_4_english_and_light_follow_the_page(self):
-        self.assertEqual(self.title_bar_colour(self.desk.screenshot(
-            os.path.join(SCREENSHOTS, "bridge-start-dark.png"))), DARK_BAR)
+        self.wait_for_look(DARK_BAR, DARK_PAGE, "bridge-start-dark.png")
         self.command({"set-preferences": {"theme": "light", "language": "en"}})
         self.assertTrue(wait_for(lambda: self.window_title().startswith("Modaro "), timeout=20),
                         self.window_title())
@@ -310,7 +326,7 @@ class BridgeEndToEnd(unittest.TestCase):
         prefs = self.preferences()
         self.assertEqual((prefs["WorkbenchAppearancePreference"], prefs["WorkbenchLanguagePreference"]),
                          ("light", "en"))
-        self.wait_for_bar(LIGHT_BAR, "bridge-english-light.png")
+        self.wait_for_look(LIGHT_BAR, LIGHT_PAGE, "bridge-english-light.png")
         # Replies now speak English.
         self.assertEqual(self.post("modaroCameraCardPreference", "on")["error"],
                          "Invalid camera card import preference.")
@@ -330,18 +346,18 @@ class BridgeEndToEnd(unittest.TestCase):
         self.assertTrue(wait_for(lambda: [r for r in self.records_of("hook")
                                           if r["name"] == "modaroSetSystemAppearance"
                                           and r["args"] == ["light"]], timeout=20))
-        self.wait_for_bar(LIGHT_BAR, "bridge-system-light.png")
+        self.wait_for_look(LIGHT_BAR, LIGHT_PAGE, "bridge-system-light.png")
         self.portal.stdin.write("dark\n")
         self.portal.stdin.flush()
         self.assertEqual(self.portal.stdout.readline().strip(), "switched dark")
         self.assertTrue(wait_for(lambda: [r for r in self.records_of("hook")
                                           if r["name"] == "modaroSetSystemAppearance"
                                           and r["args"] == ["dark"]], timeout=20))
-        self.wait_for_bar(DARK_BAR, "bridge-system-dark.png")
+        self.wait_for_look(DARK_BAR, DARK_PAGE, "bridge-system-dark.png")
 
     def test_6_a_system_change_leaves_a_fixed_theme_alone(self):
         self.command({"set-preferences": {"theme": "light", "language": "en"}})
-        self.wait_for_bar(LIGHT_BAR, "bridge-light-again.png")
+        self.wait_for_look(LIGHT_BAR, LIGHT_PAGE, "bridge-light-again.png")
         calls = len([r for r in self.records_of("hook") if r["name"] == "modaroSetSystemAppearance"])
         self.portal.stdin.write("light\n")
         self.portal.stdin.flush()
@@ -352,8 +368,8 @@ class BridgeEndToEnd(unittest.TestCase):
         self.assertTrue(wait_for(lambda: len([r for r in self.records_of("hook")
                                               if r["name"] == "modaroSetSystemAppearance"]) >= calls + 2,
                                  timeout=20))
-        self.assertEqual(self.title_bar_colour(self.desk.screenshot(
-            os.path.join(SCREENSHOTS, "bridge-light-system-dark.png"))), LIGHT_BAR)
+        # The page follows its own light theme and the bar stays light.
+        self.wait_for_look(LIGHT_BAR, LIGHT_PAGE, "bridge-light-system-dark.png")
 
 
 if __name__ == "__main__":
