@@ -62,6 +62,7 @@ public:
     Theme theme() const { return theme_; }
     const std::string& edition() const { return edition_; }
     const std::string& workbench() const { return workbench_; }
+    const LaunchContext& context() const { return context_; }
 
 private:
     Ports ports_;
