@@ -72,6 +72,7 @@ public:
     MessageRouter& messageRouter() { return router_; }
     const std::string& edition() const { return edition_; }
     const std::string& workbench() const { return workbench_; }
+    const LaunchContext& context() const { return context_; }
 
 private:
     Ports ports_;

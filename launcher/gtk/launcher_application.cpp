@@ -24,13 +24,14 @@ LauncherApplication::~LauncherApplication() {
 }
 
 int LauncherApplication::run(int argc, char** argv) {
-    g_application_run(G_APPLICATION(application_.get()), argc, argv);
-    return 0;
+    return g_application_run(G_APPLICATION(application_.get()), argc, argv);
 }
 
 void LauncherApplication::onStartup(GApplication*, gpointer data) {
     auto* self = static_cast<LauncherApplication*>(data);
     installWorkbenchStyle();
+    // Asked now, the desktop has usually answered before the startup window shows.
+    self->appearance_.connect();
     // Nothing is on screen for the first moments; the hold keeps the application
     // alive until the workbench window takes over.
     self->windows_.holdForStart();

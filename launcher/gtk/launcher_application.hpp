@@ -28,6 +28,8 @@ public:
     LauncherApplication(const LauncherApplication&) = delete;
     LauncherApplication& operator=(const LauncherApplication&) = delete;
 
+    // Runs the application; returns its exit status (0 after a normal quit, non-zero
+    // when GApplication could not start, for example without a session bus to register on).
     int run(int argc, char** argv);
 
 private:

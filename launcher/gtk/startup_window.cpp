@@ -22,6 +22,8 @@ GtkWindow* makeStartupWindow(GtkApplication* application, const std::string& tit
     gtk_widget_set_halign(text, GTK_ALIGN_FILL);
     gtk_widget_set_valign(text, GTK_ALIGN_FILL);
     gtk_window_set_child(window, text);
+    g_signal_connect(window, "close-request",
+                     G_CALLBACK(+[](GtkWindow*, gpointer) -> gboolean { return TRUE; }), nullptr);
     return window;
 }
 

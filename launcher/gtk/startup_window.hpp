@@ -7,7 +7,9 @@
 namespace modaro::launcher {
 
 // The small window shown while the service is probed: the label is its whole
-// content and it cannot be resized.
+// content and it cannot be resized. It refuses every close request (window managers
+// draw a close button even for a window that asks for none): only the workbench
+// window or the start failure alert may end a start.
 GtkWindow* makeStartupWindow(GtkApplication* application, const std::string& title,
                              const std::string& label, bool dark);
 

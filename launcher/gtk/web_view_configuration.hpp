@@ -10,7 +10,8 @@ class Launcher;
 
 // Where the workbench web views are made: each gets its own user content manager
 // carrying the script bridge and the page scripts, so the manager that receives a
-// message tells which view sent it.
+// message tells which view sent it. They share the network session, which never
+// sends loopback through a proxy.
 class WebViewConfiguration {
 public:
     explicit WebViewConfiguration(Launcher& launcher);

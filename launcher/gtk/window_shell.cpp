@@ -20,6 +20,9 @@ WindowShell::~WindowShell() {
     if (mainWindow_) {
         g_signal_handlers_disconnect_by_data(mainWindow_, this);
     }
+    if (startupWindow_) {
+        g_signal_handlers_disconnect_by_data(startupWindow_, this);
+    }
 }
 
 void WindowShell::attach(Launcher& launcher) {
@@ -48,13 +51,17 @@ void WindowShell::presentMainWindow() {
 
 void WindowShell::showStartupWindow(const std::string& title, const std::string& label, bool dark) {
     GtkWindow* window = makeStartupWindow(application_, title, label, dark);
+    // Should the window go anyway, the alert and the workbench must not reach for it.
+    g_signal_connect(window, "destroy", G_CALLBACK(onStartupWindowDestroyed), this);
     gtk_window_present(window);
     startupWindow_ = window;
 }
 
 void WindowShell::closeStartupWindow() {
     if (startupWindow_) {
-        gtk_window_destroy(std::exchange(startupWindow_, nullptr));
+        GtkWindow* window = std::exchange(startupWindow_, nullptr);
+        g_signal_handlers_disconnect_by_data(window, this);
+        gtk_window_destroy(window);
     }
 }
 
@@ -93,6 +100,13 @@ void WindowShell::showStartFailure(const std::string& message, const std::string
 void WindowShell::quit() {
     releaseStartupHold();
     g_application_quit(G_APPLICATION(application_));
+}
+
+void WindowShell::onStartupWindowDestroyed(GtkWidget* window, gpointer data) {
+    auto* self = static_cast<WindowShell*>(data);
+    if (self->startupWindow_ == GTK_WINDOW(window)) {
+        self->startupWindow_ = nullptr;
+    }
 }
 
 void WindowShell::onMainWindowDestroyed(GtkWidget* window, gpointer data) {

@@ -45,6 +45,7 @@ public:
 
 private:
     static void onMainWindowDestroyed(GtkWidget* window, gpointer self);
+    static void onStartupWindowDestroyed(GtkWidget* window, gpointer self);
     void releaseStartupHold();
 
     // Borrowed: the application outlives its windows.
