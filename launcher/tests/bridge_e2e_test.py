@@ -38,7 +38,7 @@ if __name__ == "__main__":
     in_private_network()
 
 from launcher_e2e import (SERVICE_FOLDER, HeadlessDesktop, LauncherRun, ServiceOnPort,  # noqa: E402
-                          port_open, stop_process, wait_for)
+                          WorkbenchPort, port_open, wait_for)
 
 SCREENSHOTS = os.environ.get("MODARO_BRIDGE_SCREENSHOTS", "/tmp")
 OTHER_PORT = 9787
@@ -68,8 +68,12 @@ class BridgeEndToEnd(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        # Outside a private network the workbench port is shared: take turns on it.
+        if not os.environ.get("MODARO_BRIDGE_E2E_NETNS"):
+            cls.port_turn = WorkbenchPort().__enter__()
         for port in (9786, OTHER_PORT):
             if port_open(port):
+                cls.tearDownClass()
                 raise unittest.SkipTest(f"port {port} is taken by another program")
         cls.desk = HeadlessDesktop(window_manager=True).__enter__()
         try:
@@ -104,9 +108,12 @@ class BridgeEndToEnd(unittest.TestCase):
             cls.portal.stdin.close()
         if hasattr(cls, "service"):
             cls.service.stop()
-        cls.desk.__exit__(None, None, None)
+        if hasattr(cls, "desk"):
+            cls.desk.__exit__(None, None, None)
         if hasattr(cls, "other_log"):
             cls.other_log.close()
+        if hasattr(cls, "port_turn"):
+            cls.port_turn.__exit__()
 
     # -- helpers -------------------------------------------------------------
     @classmethod
