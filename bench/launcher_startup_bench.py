@@ -35,7 +35,8 @@ def request(path, data=None):
 
 def loaded():
     try:
-        return any(r.get("event") == "loaded" for r in json.loads(request("__test/records")))
+        records = json.loads(request("__test/records", b"{}"))
+        return any(r.get("event") == "loaded" for r in records)
     except (OSError, ValueError):
         return False
 
@@ -107,7 +108,8 @@ def main():
         sys.exit(f"{MINIBROWSER} is missing: install libwebkitgtk-6.0-4 (./tools/setup.sh does)")
 
     with HeadlessDesktop(window_manager=True) as desk:
-        server = desk.spawn(["/usr/bin/python3", "-B", service, "--port", "9786"],
+        server = desk.spawn(["/usr/bin/python3", "-B", service, "--port", "9786",
+                             "--test-endpoints"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not desk.wait_for(service_up, timeout=15):
             sys.exit("the sample workbench did not start")

@@ -1,20 +1,22 @@
 #pragma once
 
-#include "launcher/app/health.hpp"
+#include "launcher/app/appearance.hpp"
 #include "launcher/app/ports.hpp"
 #include "launcher/app/service_launch.hpp"
+#include "launcher/app/startup.hpp"
 #include "launcher/app/startup_log.hpp"
 #include "launcher/app/theme.hpp"
+#include "launcher/bridge/message_router.hpp"
+#include "launcher/bridge/workbench_bridge.hpp"
 
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace modaro::launcher {
 
-// The application's one object: owns the start-up state and decides every step of
-// launching, probing and starting the workbench. Everything runs on the main thread.
+// The application's one object. It owns the state every feature decides on, each
+// piece in the unit of its concern (the start-up sequence in StartupSequence), and
+// turns the application's events into their calls. Everything runs on the main thread.
 class Launcher {
 public:
     static constexpr const char* themeKey = "WorkbenchAppearancePreference";
@@ -29,39 +31,29 @@ public:
     static constexpr const char* cardImportKey = "ShowCameraCardImport";
     static constexpr double launchPauseSeconds = 0.45;
 
-    // A project as the recent-projects endpoint lists it.
-    struct RecentProject {
-        std::string id;
-        std::string name;
-        bool operator==(const RecentProject&) const = default;
-    };
-    struct ProjectList {
-        std::vector<RecentProject> projects;
-    };
-
     struct Ports {
         StartupShell& shell;
         HealthProbe& probe;
         ServiceSpawner& spawner;
         MainLoop& loop;
         StartupLog& log;
+        SystemAppearance& appearance;
+        PreferenceStore& preferences;
+        AppearanceShell& appearanceShell;
     };
 
     Launcher(Ports ports, LaunchContext context, Theme theme, bool english);
+    Launcher(const Launcher&) = delete;
+    Launcher& operator=(const Launcher&) = delete;
 
     // Application events.
     void applicationDidFinishLaunching();
     void openUrls(const std::vector<std::string>& urls);
     void reopen();
 
-    // The start-up sequence.
-    void start();
-    void checkHealth(std::function<void(WorkbenchHealth)> completion);
-    void waitForServer(double deadline);
-    void finish();
-    void showFailure(bool differentBuild);
-    // Starts the service; returns an error description when it could not be started.
-    std::optional<std::string> launchServer();
+    // Begins a start or brings the workbench window forward.
+    void start() { startup_.start(); }
+    StartupSequence& startup() { return startup_; }
 
     // Derived values.
     std::string title() const;
@@ -70,38 +62,29 @@ public:
 
     // State, readable for the shell and tests.
     bool receivedURL() const { return receivedURL_; }
-    bool opening() const { return opening_; }
-    bool english() const { return english_; }
-    Theme theme() const { return theme_; }
+    bool opening() const { return startup_.opening(); }
+    bool hasServer() const { return startup_.hasServer(); }
+    bool english() const { return appearance_.english(); }
+    Theme theme() const { return appearance_.theme(); }
+    // The page's appearance and language as the native side follows them.
+    Appearance& appearance() { return appearance_; }
+    // Where the workbench page's messages are checked and handled.
+    MessageRouter& messageRouter() { return router_; }
     const std::string& edition() const { return edition_; }
     const std::string& workbench() const { return workbench_; }
-    bool hasServer() const { return server_ != nullptr; }
-    const std::string& teamWebsite() const { return teamWebsite_; }
-    const std::string& downloadWebsite() const { return downloadWebsite_; }
+    const LaunchContext& context() const { return context_; }
 
 private:
-    // Finishes or fails the start for the outcomes that end probing; false for
-    // "unavailable", which the caller handles its own way.
-    bool concludeStart(WorkbenchHealth health);
-
     Ports ports_;
     LaunchContext context_;
-    // The windows, panels and menus themselves live in the shell, which owns them;
-    // here is the state the behaviour decides on, in the order the app declares it.
-    std::string teamWebsite_;
-    std::string downloadWebsite_;
     bool receivedURL_ = false;
-    bool opening_ = false;
     std::string workbench_;
     std::string edition_ = defaultEdition;
-    bool preparingWindowClose_ = false;
-    std::vector<std::string> pendingCards_;
-    bool cardDialogOpen_ = false;
-    Theme theme_;
-    bool english_;
-    bool workbenchPreferencesReady_ = false;
-    std::unique_ptr<ChildProcess> server_;
-    std::map<std::string, std::string> downloadDirectories_;
+    Appearance appearance_;
+    WorkbenchBridge bridge_;
+    MessageRouter router_;
+    // Declared last: it reads the values above through this object.
+    StartupSequence startup_;
 };
 
 } // namespace modaro::launcher

@@ -31,7 +31,6 @@ public:
     // A modal alert with one button; the application quits once it is dismissed.
     virtual void showStartFailure(const std::string& message, const std::string& informative) = 0;
     virtual void quit() = 0;
-    virtual bool systemIsDark() const = 0;
 };
 
 // One GET with its own timeout. done gets the HTTP status (none when nothing
@@ -55,6 +54,19 @@ public:
     virtual ~ServiceSpawner() = default;
     virtual std::variant<std::unique_ptr<ChildProcess>, std::string>
     spawn(const ServiceCommand& command, int outputFd, std::function<void(int status)> onExit) = 0;
+};
+
+// The desktop's dark or light preference, read without blocking the main thread
+// and followed while the application runs.
+class SystemAppearance {
+public:
+    virtual ~SystemAppearance() = default;
+    // The value last heard from the desktop; light until it has answered, and for
+    // good when no desktop service answers.
+    virtual bool isDark() const = 0;
+    // changed runs on the main thread, with the new value, every time the known value
+    // changes: the desktop's first answer when it says dark, and each later change.
+    virtual void observe(std::function<void(bool dark)> changed) = 0;
 };
 
 class MainLoop {

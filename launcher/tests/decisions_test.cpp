@@ -1,5 +1,6 @@
 #include "launcher/app/health.hpp"
 #include "launcher/app/identity.hpp"
+#include "launcher/app/proxy_rule.hpp"
 #include "launcher/app/startup_log.hpp"
 #include "launcher/app/theme.hpp"
 #include "launcher/app/titlebar_style.hpp"
@@ -188,6 +189,44 @@ TEST(StartupLogFormat, RedactsPrivateArgumentsUnlessAllowed) {
               "Local service could not start: /home/ann/x: denied");
     EXPECT_EQ(renderLogMessage("Local service exited with status %{public}d", {{"3"}}, false),
               "Local service exited with status 3");
+}
+
+TEST(WebProxyRule, LoopbackNeverGoesThroughAProxyTheEnvironmentNames) {
+    using Mode = WebProxyRule::Mode;
+    const std::vector<std::string> loopback{"localhost", "127.0.0.0/8", "::1"};
+    struct Case {
+        const char* what;
+        Environment environment;
+        WebProxyRule expected;
+    };
+    const Case cases[] = {
+        {"no proxy variable: the desktop's settings", {{"PATH", "/usr/bin"}}, {}},
+        {"blank variables count as unset", {{"http_proxy", " "}, {"no_proxy", ""}}, {}},
+        {"upper-case HTTP_PROXY is ignored, as command-line tools do",
+         {{"HTTP_PROXY", "http://cgi-header:1"}},
+         {}},
+        {"http_proxy without no_proxy",
+         {{"http_proxy", "http://proxy:3128"}},
+         {Mode::custom, "", {{"http", "http://proxy:3128"}}, loopback}},
+        {"each scheme its own, all_proxy for the rest, no_proxy added after loopback",
+         {{"http_proxy", "http://a:1"},
+          {"HTTPS_PROXY", "http://b:2"},
+          {"ALL_PROXY", "socks5://c:3"},
+          {"NO_PROXY", " .corp.example , 10.0.0.0/8,,localhost"}},
+         {Mode::custom,
+          "socks5://c:3",
+          {{"http", "http://a:1"}, {"https", "http://b:2"}},
+          {"localhost", "127.0.0.0/8", "::1", ".corp.example", "10.0.0.0/8"}}},
+        {"lower case wins over upper case",
+         {{"https_proxy", "http://lower:1"}, {"HTTPS_PROXY", "http://upper:2"}},
+         {Mode::custom, "", {{"https", "http://lower:1"}}, loopback}},
+        {"no_proxy=* turns proxies off",
+         {{"http_proxy", "http://proxy:3128"}, {"no_proxy", "example.com,*"}},
+         {Mode::none, "", {}, {}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(webProxyRule(c.environment), c.expected) << c.what;
+    }
 }
 
 } // namespace

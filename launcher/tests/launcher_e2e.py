@@ -2,6 +2,7 @@
 headless desktop, the sample workbench on the workbench port, and reading what the
 launcher and the service did."""
 
+import fcntl
 import json
 import os
 import signal
@@ -9,19 +10,23 @@ import socket
 import subprocess
 import sys
 import time
+import unittest
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "testkit"))
 
-from headless import HeadlessDesktop, stop_process  # noqa: E402
+from headless import HeadlessDesktop, find_processes, stop_process  # noqa: E402
 
 BUNDLE = os.path.abspath(os.environ.get("MODARO_BUNDLE", os.path.join(HERE, "..", "..", "build", "Modaro")))
 LAUNCHER = os.path.join(BUNDLE, "bin", "ModaroLauncher")
 SERVICE_FOLDER = os.path.join(BUNDLE, "resources", "ModaroWorkbench")
+TIMED_SERVICE = os.path.join(HERE, "timed_health_service.py")
 WORKBENCH = "http://127.0.0.1:9786/"
 ARTIFACTS = os.environ.get("MODARO_TEST_ARTIFACTS",
                            os.path.join(BUNDLE, "..", "test-artifacts", "launcher"))
+# The workbench port is one per machine: tests from every checkout take turns on it.
+PORT_LOCK = "/tmp/modaro-workbench-port.lock"
 
 
 def http_get(path, timeout=2.0):
@@ -30,6 +35,9 @@ def http_get(path, timeout=2.0):
 
 
 def http_json(path, timeout=2.0):
+    """A JSON answer. The sample's test-only endpoints answer only JSON POSTs."""
+    if path.startswith("__test/"):
+        return post_json(path, {}, timeout)
     return json.loads(http_get(path, timeout)[1])
 
 
@@ -44,33 +52,84 @@ def wait_for(predicate, timeout=30.0, interval=0.1):
 
 
 def page_loaded():
+    return records("loaded") or None
+
+
+def post_json(path, value, timeout=2.0):
+    request = urllib.request.Request(WORKBENCH + path, data=json.dumps(value).encode(),
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=timeout) as answer:
+        return json.loads(answer.read().decode())
+
+
+def records(event=None):
+    """The sample page's records (of one event), or None while the service is not up."""
     try:
-        records = http_json("__test/records")
+        found = http_json("__test/records")
     except OSError:
         return None
-    return [r for r in records if r.get("event") == "loaded"] or None
+    return [r for r in found if event is None or r.get("event") == event]
 
 
-def stop_workbench_service():
-    """Stops whatever sample service answers on the workbench port (a launched one is
-    left running by the launcher on purpose) and waits for the port to be free."""
+class WorkbenchPort:
+    """Holds the workbench port for one test: waits for its turn on the machine-wide
+    lock, then for any service of an earlier test to be gone."""
+
+    def __enter__(self):
+        self._lock = open(PORT_LOCK, "a")
+        fcntl.flock(self._lock, fcntl.LOCK_EX)
+        if not wait_for(lambda: not port_open(), timeout=60):
+            self.__exit__()
+            raise RuntimeError("the workbench port 9786 stays busy: stop the program that holds it")
+        return self
+
+    def __exit__(self, *exc):
+        fcntl.flock(self._lock, fcntl.LOCK_UN)
+        self._lock.close()
+        return False
+
+
+def stop_session_processes(desk):
+    """Stops what the test started indirectly: launchers opened through the desktop and
+    services a launcher left running on purpose. They are found by the desktop's
+    private home in their environment, so nothing of another session is touched."""
+    owned = {proc.pid for proc in desk._owned}
+    leftovers = []
+    for program in ("ModaroLauncher", "python3"):
+        for pid in find_processes(program, "HOME=" + desk.home):
+            if pid not in owned and pid != os.getpid():
+                leftovers.append(pid)
+    for pid in leftovers:
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    gone = wait_for(lambda: not any(os.path.exists(f"/proc/{pid}") and not zombie(pid)
+                                    for pid in leftovers), timeout=10)
+    for pid in leftovers if not gone else ():
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+def zombie(pid):
     try:
-        pid = http_json("__test/launch", timeout=1.0)["pid"]
-        os.kill(pid, signal.SIGTERM)
-    except (OSError, KeyError, ValueError):
-        pass
-    if not wait_for(lambda: not port_open(), timeout=10):
-        raise RuntimeError("the workbench port 9786 stays busy")
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return True
 
 
 class ServiceOnPort:
     """The sample workbench started by the test itself, as one left running earlier."""
 
-    def __init__(self, desk, *flags):
+    def __init__(self, desk, *flags, entry=None):
         self.log_path = os.path.join(desk.home, "service.log")
         self._log = open(self.log_path, "w")
         self.proc = desk.spawn(["/usr/bin/python3", "-B", "-u",
-                                os.path.join(SERVICE_FOLDER, "app.py"), "--port", "9786", *flags],
+                                entry or os.path.join(SERVICE_FOLDER, "app.py"), "--port", "9786",
+                                "--test-endpoints", *flags],
                                stdout=self._log, stderr=subprocess.STDOUT, cwd=SERVICE_FOLDER)
         if not wait_for(port_open, timeout=15):
             raise RuntimeError("the sample workbench did not start")
@@ -78,6 +137,11 @@ class ServiceOnPort:
     def health_probes(self):
         with open(self.log_path) as log:
             return sum(1 for line in log if "GET /api/health" in line)
+
+    def probe_arrivals(self):
+        """Monotonic arrival times, when started with timed_health_service.py."""
+        with open(self.log_path) as log:
+            return [float(line.split()[2]) for line in log if line.startswith("probe arrived ")]
 
     def stop(self):
         stop_process(self.proc)
@@ -88,12 +152,14 @@ class ServiceOnPort:
 class LauncherRun:
     """ModaroLauncher on a desktop, its stderr (the start-up log here) kept in a file."""
 
-    def __init__(self, desk, *args, env=None):
+    def __init__(self, desk, *args, env=None, program=None):
         self.desk = desk
         self.stderr_path = os.path.join(desk.home, f"launcher-{time.monotonic_ns()}.err")
         self._stderr = open(self.stderr_path, "w")
-        self.proc = desk.spawn([LAUNCHER, *args], env=env, stdout=subprocess.DEVNULL,
-                               stderr=self._stderr)
+        # A service the launcher starts serves the test-only endpoints too.
+        env = {"MODARO_SAMPLE_TEST_ENDPOINTS": "1", **(env or {})}
+        self.proc = desk.spawn([program or LAUNCHER, *args], env=env,
+                               stdout=subprocess.DEVNULL, stderr=self._stderr)
 
     def log(self):
         with open(self.stderr_path) as err:
@@ -136,3 +202,26 @@ def save_screenshot(desk, name, painted_colours=500, timeout=15):
     wait_for(lambda: colour_count(desk.screenshot(path)) > painted_colours, timeout=timeout,
              interval=0.5)
     return path
+
+
+class LauncherTestCase(unittest.TestCase):
+    """One headless desktop with a window manager per test, the workbench port held,
+    and everything the test started stopped afterwards."""
+
+    def setUp(self):
+        self.port = WorkbenchPort().__enter__()
+        self.addCleanup(self.port.__exit__)
+        self.desk = HeadlessDesktop(window_manager=True).__enter__()
+        self.addCleanup(self.desk.__exit__, None, None, None)
+        self.addCleanup(lambda: wait_for(lambda: not port_open(), timeout=10))
+        self.addCleanup(stop_session_processes, self.desk)
+
+    def launcher(self, *args, env=None, program=None):
+        run = LauncherRun(self.desk, *args, env=env, program=program)
+        self.addCleanup(run.close)
+        return run
+
+    def service(self, *flags, **kwargs):
+        service = ServiceOnPort(self.desk, *flags, **kwargs)
+        self.addCleanup(service.stop)
+        return service

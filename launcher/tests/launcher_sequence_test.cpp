@@ -13,7 +13,6 @@ class RecordingShell : public StartupShell {
 public:
     std::vector<std::string> events;
     bool mainWindow = false;
-    bool dark = false;
     std::string failureMessage, failureText;
 
     bool hasMainWindow() const override { return mainWindow; }
@@ -34,7 +33,13 @@ public:
         events.push_back("failure alert");
     }
     void quit() override { events.push_back("quit"); }
-    bool systemIsDark() const override { return dark; }
+};
+
+class FixedAppearance : public SystemAppearance {
+public:
+    bool dark = false;
+    bool isDark() const override { return dark; }
+    void observe(std::function<void(bool)>) override {}
 };
 
 class VirtualLoop : public MainLoop {
@@ -121,6 +126,20 @@ public:
     }
 };
 
+// The start-up sequence saves nothing and re-colours nothing after launch.
+class UnusedPreferences : public PreferenceStore {
+public:
+    std::optional<std::string> string(const std::string&) const override { return std::nullopt; }
+    bool setString(const std::string&, const std::string&) override { return false; }
+};
+class UnusedAppearanceShell : public AppearanceShell {
+public:
+    void rebuildMenus() override {}
+    void retitleMainWindow(const std::string&) override {}
+    void recolourNativeWindows(bool) override {}
+    void runInWorkbenchPage(const std::string&) override {}
+};
+
 class LauncherSequence : public ::testing::Test {
 protected:
     RecordingShell shell;
@@ -128,6 +147,9 @@ protected:
     ManualProbe probe;
     FakeSpawner spawner;
     RecordingSink sink;
+    FixedAppearance appearance;
+    UnusedPreferences preferences;
+    UnusedAppearanceShell appearanceShell;
     StartupLog log{sink, false};
     std::filesystem::path state =
         std::filesystem::temp_directory_path() / ("modaro-seq-" + std::to_string(::getpid()));
@@ -140,8 +162,10 @@ protected:
         context.dataHome = state / "data";
         context.releaseVersion = "2.4.0";
         context.buildVersion = "17";
-        launcher = std::make_unique<Launcher>(Launcher::Ports{shell, probe, spawner, loop, log},
-                                              context, theme, english);
+        launcher =
+            std::make_unique<Launcher>(Launcher::Ports{shell, probe, spawner, loop, log, appearance,
+                                                       preferences, appearanceShell},
+                                       context, theme, english);
     }
     void SetUp() override { make(); }
     void TearDown() override { std::filesystem::remove_all(state); }
@@ -287,7 +311,7 @@ TEST_F(LauncherSequence, ALaunchThatFailsIsLoggedPrivatelyAndAlerted) {
 
 TEST_F(LauncherSequence, TheStartupWindowFollowsTheThemeAndLanguage) {
     make(/*english=*/true, Theme::system);
-    shell.dark = false;
+    appearance.dark = false;
     launcher->start();
     EXPECT_EQ(shell.events.front(),
               "startup window: Modaro 2.4.0 | 正在启动 Modaro 2.4.0… | light");

@@ -6,31 +6,13 @@ import os
 import subprocess
 import unittest
 
-from launcher_e2e import (LAUNCHER, SERVICE_FOLDER, HeadlessDesktop, LauncherRun, ServiceOnPort,
-                          http_json, page_loaded, port_open, save_screenshot,
-                          stop_workbench_service, wait_for, write_preferences)
+from launcher_e2e import (LAUNCHER, SERVICE_FOLDER, TIMED_SERVICE, LauncherTestCase, http_json,
+                          page_loaded, save_screenshot, wait_for, write_preferences)
 
 ALERT_TITLE = "衣境未能启动"
 
 
-class StartupTest(unittest.TestCase):
-    def setUp(self):
-        if port_open():
-            stop_workbench_service()
-        self.desk = HeadlessDesktop(window_manager=True).__enter__()
-        self.addCleanup(self.desk.__exit__, None, None, None)
-        self.addCleanup(stop_workbench_service)
-
-    def launcher(self, *args, env=None):
-        run = LauncherRun(self.desk, *args, env=env)
-        self.addCleanup(run.close)
-        return run
-
-    def service(self, *flags):
-        service = ServiceOnPort(self.desk, *flags)
-        self.addCleanup(service.stop)
-        return service
-
+class StartupTest(LauncherTestCase):
     def test_a_healthy_service_is_used_with_one_probe_and_no_launch(self):
         service = self.service()
         run = self.launcher()
@@ -102,6 +84,53 @@ class StartupTest(unittest.TestCase):
         self.desk.key("Return")
         self.assertEqual(run.wait_exit(), 0)
 
+    def test_a_probe_without_answer_gives_up_after_0_7_s_and_the_wait_probes_again_0_35_s_later(self):
+        # The service on the port answers its health only after 2 s; the launched one
+        # sleeps (alive) before it would listen, so the wait keeps probing.
+        service = self.service("--health", "slow", entry=TIMED_SERVICE)
+        run = self.launcher(env={"MODARO_SAMPLE_START_DELAY": "60"})
+        arrivals = wait_for(lambda: len(service.probe_arrivals()) >= 4 and service.probe_arrivals(),
+                            timeout=40)
+        self.assertTrue(arrivals, "fewer than four probes")
+        self.assertIn("notice: Local service process started", run.log_lines())
+        gaps = [later - earlier for earlier, later in zip(arrivals, arrivals[1:])]
+        # The start's probe gives up after 0.7 s and the wait's first probe follows at
+        # once; an answer awaited in full would take 2 s.
+        self.assertGreaterEqual(gaps[0], 0.68, gaps)
+        self.assertLess(gaps[0], 1.6, gaps)
+        # Then 0.7 s of probe and 0.35 s of pause each (2.35 s without the cancel).
+        for gap in gaps[1:3]:
+            self.assertGreaterEqual(gap, 1.03, gaps)
+            self.assertLess(gap, 1.9, gaps)
+
+    def close_the_startup_window(self):
+        """Asks the window manager to close the startup window, as its close button does."""
+        startup = wait_for(lambda: self.desk.find_windows("^衣境 "), timeout=20)
+        self.assertTrue(startup, "no startup window")
+        self.desk.run(["xdotool", "windowactivate", "--sync", startup[0]], timeout=10)
+        self.desk.key("alt+F4")
+        # A deliberate negative window: a granted close request is carried out well within it.
+        wait_for(lambda: False, timeout=1.0)
+        self.assertEqual(self.desk.find_windows("^衣境 "), startup, "the startup window stays")
+
+    def test_the_startup_window_refuses_to_close_and_the_workbench_still_opens(self):
+        run = self.launcher(env={"MODARO_SAMPLE_START_DELAY": "6"})
+        self.close_the_startup_window()
+        self.assertTrue(wait_for(page_loaded, timeout=60), "the workbench page never loaded")
+        self.assertEqual(len(self.desk.find_windows("^衣境 ")), 1, "the workbench window alone")
+        self.assertNotIn("CRITICAL", run.log())
+
+    def test_a_start_that_fails_after_a_close_request_still_shows_its_alert_and_quits(self):
+        run = self.launcher(env={"MODARO_SAMPLE_START_DELAY": "6",
+                                 "MODARO_SAMPLE_CRASH_BEFORE_READY": "3"})
+        self.close_the_startup_window()
+        alert = wait_for(lambda: self.desk.find_windows(ALERT_TITLE), timeout=30)
+        self.assertTrue(alert, "no start failure alert: the launcher would run on without a window")
+        self.desk.run(["xdotool", "windowactivate", "--sync", alert[0]], timeout=10)
+        self.desk.key("Return")
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertNotIn("CRITICAL", run.log())
+
     def test_a_missing_service_runtime_is_logged_privately_and_alerted(self):
         # A bundle without a bundled service: the launch looks in the folder that
         # contains the bundle, finds no interpreter there, and cannot start.
@@ -109,13 +138,10 @@ class StartupTest(unittest.TestCase):
         os.makedirs(bin_folder)
         copy = os.path.join(bin_folder, "ModaroLauncher")
         subprocess.run(["cp", LAUNCHER, copy], check=True)
-        run = LauncherRun(self.desk)
-        run.close()  # only its log file helper is wanted; start the copy instead
-        with open(run.stderr_path, "w") as err:
-            proc = self.desk.spawn([copy], stdout=subprocess.DEVNULL, stderr=err)
-            self.assertTrue(wait_for(lambda: self.desk.find_windows(ALERT_TITLE), timeout=20))
-            self.desk.key("Return")
-            self.assertEqual(proc.wait(timeout=15), 0)
+        run = self.launcher(program=copy)
+        self.assertTrue(wait_for(lambda: self.desk.find_windows(ALERT_TITLE), timeout=20))
+        self.desk.key("Return")
+        self.assertEqual(run.wait_exit(), 0)
         lines = run.log_lines()
         self.assertIn("error: Local service could not start: <private>", lines)
         self.assertNotIn("notice: Local service process started", lines)
@@ -131,16 +157,23 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(second.returncode, 0, "the second launch hands over and ends")
         reopen = self.desk.run([LAUNCHER], timeout=30, capture_output=True)
         self.assertEqual(reopen.returncode, 0)
-        wait_for(lambda: False, timeout=1.5)  # the 0.45 s pause and any stray start
+        # A deliberate negative window: the 0.45 s pause and any stray start would show here.
+        wait_for(lambda: False, timeout=1.5)
         self.assertEqual(service.health_probes(), 1, "one start only")
         self.assertEqual(len(self.desk.find_windows("^衣境 ")), 1)
-        self.desk.run(["pkill", "-f", os.path.realpath(LAUNCHER)], timeout=10)
 
     def test_a_non_start_url_quits_an_idle_application_without_a_window(self):
         service = self.service()
         run = self.launcher("nimbra-modaro://project/42")
         self.assertEqual(run.wait_exit(timeout=15), 0)
         self.assertEqual(service.health_probes(), 0)
+        self.assertFalse(self.desk.find_windows("衣境|Modaro"))
+
+    def test_a_launch_that_cannot_run_ends_with_a_failure_status(self):
+        result = self.desk.run([LAUNCHER, "--no-such-option"], timeout=30, capture_output=True,
+                               text=True)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("--no-such-option", result.stderr)
         self.assertFalse(self.desk.find_windows("衣境|Modaro"))
 
     def install_desktop_entry(self):

@@ -29,7 +29,8 @@ def main(argv) -> int:
         return options.crash_before_ready
 
     try:
-        server = WorkbenchServer(options.port, options.health, SampleState())
+        server = WorkbenchServer(options.port, options.health, SampleState(),
+                                 test_endpoints=options.test_endpoints)
     except OSError as error:
         print(f"Modaro sample workbench: cannot listen on 127.0.0.1:{options.port}: {error}. "
               "Stop the program that holds the port, or choose another with --port.",
@@ -39,6 +40,8 @@ def main(argv) -> int:
     port = server.server_address[1]
     print(f"Modaro sample workbench: listening on http://127.0.0.1:{port}/ (pid {os.getpid()})",
           flush=True)
+    if options.test_endpoints:
+        print("Modaro sample workbench: test-only endpoints under /__test/ are on", flush=True)
     try:
         server.serve_forever(poll_interval=0.2)
     except KeyboardInterrupt:

@@ -71,7 +71,7 @@ class PageInWebKit(unittest.TestCase):
         sys.path.insert(0, str(HERE.parent.parent / "tools" / "testkit"))
         from headless import HeadlessDesktop
 
-        self.service = Workbench()
+        self.service = Workbench(args=["--test-endpoints"])
         self.service.__enter__()
         self.addCleanup(self.service.__exit__, None, None, None)
         self.service.wait_until_listening()
@@ -108,14 +108,14 @@ class PageInWebKit(unittest.TestCase):
     def wait_for_records(self, predicate, timeout=15.0):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            records = self.service.get("/__test/records").json()
+            records = self.service.test_call("/__test/records").json()
             if predicate(records):
                 return records
             time.sleep(0.1)
         self.fail(f"records never matched; last: {records}")
 
     def test_hooks_answer_as_steered_and_commands_reach_the_native_side(self):
-        self.service.get("/__test/config?hook=modaroPrepareToClose&result=false")
+        self.service.post("/__test/config", {"hook": "modaroPrepareToClose", "result": False})
         self.service.post("/__test/config", {"hook": "modaroCanImportCard", "result": True})
         self.service.post("/__test/config", {"hook": "modaroImportLocalSelection",
                                              "throw": "card import busy", "async": True,
@@ -138,7 +138,7 @@ class PageInWebKit(unittest.TestCase):
         self.assertIn({"step": "message", "name": "modaroPreferencesChanged",
                        "body": {"theme": "dark", "language": "zh-CN"}}, seen["message"])
 
-        records = self.service.get("/__test/records").json()
+        records = self.service.test_call("/__test/records").json()
         loaded = [r for r in records if r.get("event") == "loaded"]
         self.assertEqual(len(loaded), 1)
         self.assertEqual(loaded[0]["href"], f"http://127.0.0.1:{self.service.port}/")

@@ -136,9 +136,9 @@ class LaunchAsTheLauncherDoes(unittest.TestCase):
         env = {"MODARO_CONFIG_DIR": "/home/someone/.config/Nimbra/Modaro",
                "MODARO_RELEASE_VERSION": "3.0.0", "MODARO_RELEASE_BUILD": "42",
                "PYTHONDONTWRITEBYTECODE": "1"}
-        with Workbench(env=env, port=port) as service:
+        with Workbench(env={**env, "MODARO_SAMPLE_TEST_ENDPOINTS": "1"}, port=port) as service:
             service.wait_until_listening()
-            facts = service.get("/__test/launch").json()
+            facts = service.test_call("/__test/launch").json()
             log = service.log()
         self.assertEqual(facts["pid"], service.process.pid)
         self.assertEqual(facts["orig_argv"][1:],
@@ -149,16 +149,17 @@ class LaunchAsTheLauncherDoes(unittest.TestCase):
         self.assertIs(facts["dont_write_bytecode"], True)
         self.assertIs(facts["unbuffered"], True)
         self.assertIn(f"listening on http://127.0.0.1:{port}/ (pid {service.process.pid})", log)
-        self.assertIn('"GET /__test/launch HTTP/1.1" 200', log)
+        self.assertIn('"POST /__test/launch HTTP/1.1" 200', log)
 
     def test_launch_facts_differ_when_started_otherwise(self):
         # Bytecode this run writes goes to a scratch folder, not beside the service.
         with tempfile.TemporaryDirectory() as cache, \
-                Workbench(command=["/usr/bin/python3", "app.py", "--port", "0"],
+                Workbench(command=["/usr/bin/python3", "app.py", "--port", "0",
+                                   "--test-endpoints"],
                           env={"PYTHONPYCACHEPREFIX": cache}) as service:
             service.wait_until_listening()
-            facts = service.get("/__test/launch").json()
-        self.assertEqual(facts["orig_argv"][1:], ["app.py", "--port", "0"])
+            facts = service.test_call("/__test/launch").json()
+        self.assertEqual(facts["orig_argv"][1:], ["app.py", "--port", "0", "--test-endpoints"])
         self.assertIsNone(facts["interpreter"])
         self.assertEqual(facts["env"], {"MODARO_CONFIG_DIR": None, "MODARO_RELEASE_VERSION": None,
                                         "MODARO_RELEASE_BUILD": None,
@@ -177,7 +178,7 @@ class LaunchAsTheLauncherDoes(unittest.TestCase):
 class ServedContent(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.service = Workbench().__enter__()
+        cls.service = Workbench(args=["--test-endpoints"]).__enter__()
         cls.service.wait_until_listening()
 
     @classmethod
@@ -230,10 +231,10 @@ class ServedContent(unittest.TestCase):
         second = {"event": "reply", "name": "modaroCameraCardPreference", "value": True}
         self.assertEqual(self.service.post("/__test/record", first).json(), {"count": 1})
         self.service.post("/__test/record", second)
-        self.assertEqual(self.service.get("/__test/records").json(), [first, second])
-        self.assertEqual(self.service.get("/__test/records?since=1").json(), [second])
+        self.assertEqual(self.service.test_call("/__test/records").json(), [first, second])
+        self.assertEqual(self.service.test_call("/__test/records", {"since": 1}).json(), [second])
         self.service.post("/__test/reset", {})
-        self.assertEqual(self.service.get("/__test/records").json(), [])
+        self.assertEqual(self.service.test_call("/__test/records").json(), [])
 
     def test_test_endpoints_refuse_bodies_they_cannot_use(self):
         cases = [("/__test/record", b"{broken", "application/json"),
@@ -248,8 +249,9 @@ class ServedContent(unittest.TestCase):
                 answer = self.service.post(path, body, content_type=content_type)
                 self.assertEqual(answer.status, 400)
                 self.assertTrue(answer.json()["error"])
-        self.assertEqual(self.service.get("/__test/records").json(), [])
+        self.assertEqual(self.service.test_call("/__test/records").json(), [])
         self.assertEqual(self.service.get("/__test/reset").status, 405)
+        self.assertEqual(self.service.post("/__test/records", {"since": "1"}).status, 400)
 
     def test_command_queue_hands_each_command_once_to_its_page_in_order(self):
         ids = [self.service.post("/__test/command", command).json()["id"] for command in (
@@ -257,15 +259,15 @@ class ServedContent(unittest.TestCase):
             {"target": "camera", "click-link": {"href": "/"}},
             {"set-preferences": {"theme": "light", "language": "en"}})]
         self.assertEqual(len(set(ids)), 3)
-        self.assertEqual(len(self.service.get("/__test/commands").json()), 3)
+        self.assertEqual(len(self.service.test_call("/__test/commands").json()), 3)
 
         def next_for(page):
-            return self.service.get(f"/__test/next-command?page={page}").json()["command"]
+            return self.service.test_call("/__test/next-command", {"page": page}).json()["command"]
 
         self.assertEqual(next_for("camera"), {"target": "camera", "click-link": {"href": "/"},
                                               "id": ids[1]})
         self.assertIsNone(next_for("camera"))
-        self.assertEqual(self.service.get("/__test/next-command").json()["command"],
+        self.assertEqual(self.service.test_call("/__test/next-command").json()["command"],
                          {"post": "modaroCameraCardPreference", "body": None, "id": ids[0],
                           "target": "main"})
         self.assertEqual(next_for("main")["id"], ids[2])
@@ -275,12 +277,14 @@ class ServedContent(unittest.TestCase):
         self.assertIsNone(next_for("main"))
 
     def test_hook_answers_are_steered_and_each_call_is_recorded(self):
-        answer = self.service.get("/__test/config?hook=modaroPrepareToClose&result=false")
+        answer = self.service.test_call("/__test/config", {"hook": "modaroPrepareToClose",
+                                                            "result": False})
         self.assertEqual(answer.json(), {"hooks": {"modaroPrepareToClose": {"result": False}}})
         self.service.post("/__test/config", {"hook": "modaroCanImportCard", "result": True})
         self.service.post("/__test/config", {"hooks": {
             "modaroImportLocalSelection": {"throw": "busy", "async": True, "delay_ms": 50}}})
-        self.service.get("/__test/config?hook=modaroShowShortcuts&result=true-ish")
+        self.service.test_call("/__test/config", {"hook": "modaroShowShortcuts",
+                                                  "result": "true-ish"})
 
         def call(name, args):
             return self.service.post("/__test/hook", {"name": name, "args": args}).json()
@@ -292,25 +296,63 @@ class ServedContent(unittest.TestCase):
                          {"throw": "busy", "async": True, "delay_ms": 50})
         self.assertEqual(call("modaroShowShortcuts", []), {"result": "true-ish"})
         self.assertEqual(call("modaroSelectAll", []), {})
-        records = self.service.get("/__test/records").json()
+        records = self.service.test_call("/__test/records").json()
         self.assertEqual([(r["event"], r["name"]) for r in records],
                          [("hook", "modaroPrepareToClose"), ("hook", "modaroCanImportCard"),
                           ("hook", "modaroImportLocalSelection"), ("hook", "modaroShowShortcuts"),
                           ("hook", "modaroSelectAll")])
         self.assertEqual(records[2]["args"], [["/media/CARD/DCIM/a.jpg"], "look", False])
         self.service.post("/__test/reset", {})
-        self.assertEqual(self.service.get("/__test/config").json(), {"hooks": {}})
+        self.assertEqual(self.service.test_call("/__test/config").json(), {"hooks": {}})
 
     def test_each_request_is_one_log_line_but_empty_polls_are_not_logged(self):
         earlier = len(self.service.log().splitlines())
         self.service.get("/api/projects")
         for _ in range(3):
-            self.service.get("/__test/next-command")
+            self.service.test_call("/__test/next-command")
         self.service.post("/__test/command", {"reload": True})
-        self.service.get("/__test/next-command")
+        self.service.test_call("/__test/next-command")
         lines = self.service.log().splitlines()[earlier:]
         self.assertTrue(any('"GET /api/projects HTTP/1.1" 200' in line for line in lines))
         self.assertEqual(sum("/__test/next-command" in line for line in lines), 1)
+
+
+class TestEndpointsNeedTheSwitchAndJsonPosts(unittest.TestCase):
+    ENDPOINTS = ("/__test/record", "/__test/records", "/__test/reset", "/__test/command",
+                 "/__test/next-command", "/__test/commands", "/__test/config", "/__test/hook",
+                 "/__test/projects", "/__test/launch")
+
+    def test_without_the_switch_no_test_endpoint_exists(self):
+        for args, env in (([], {}), ([], {"MODARO_SAMPLE_TEST_ENDPOINTS": "0"})):
+            with self.subTest(env=env), Workbench(args=args, env=env) as service:
+                service.wait_until_listening()
+                for path in self.ENDPOINTS:
+                    self.assertEqual(service.test_call(path).status, 404, path)
+                    self.assertEqual(service.get(path).status, 404, path)
+                self.assertEqual(service.get("/api/projects").status, 200)
+                self.assertNotIn("test-only endpoints", service.log())
+
+    def test_with_the_switch_only_json_posts_are_taken(self):
+        with Workbench(env={"MODARO_SAMPLE_TEST_ENDPOINTS": "1"}) as service:
+            service.wait_until_listening()
+            self.assertIn("test-only endpoints under /__test/ are on", service.log())
+            # What an image tag, a link or a plain form could send from any web page.
+            steer = "/__test/config?hook=modaroCanImportCard&result=true"
+            self.assertEqual(service.get(steer).status, 405)
+            self.assertEqual(service.request("HEAD", steer).status, 405)
+            self.assertEqual(service.post(steer, b"hook=modaroCanImportCard&result=true",
+                                          content_type="application/x-www-form-urlencoded").status,
+                             400)
+            self.assertEqual(service.post("/__test/command", b'{"reload": true}',
+                                          content_type="text/plain").status, 400)
+            self.assertEqual(service.test_call("/__test/config").json(), {"hooks": {}})
+            self.assertEqual(service.test_call("/__test/commands").json(), [])
+            self.assertEqual(service.test_call("/__test/records").json(), [])
+
+    def test_an_unusable_switch_value_is_refused(self):
+        with Workbench(env={"MODARO_SAMPLE_TEST_ENDPOINTS": "yes"}) as service:
+            self.assertEqual(service.wait_for_exit(), 2)
+            self.assertIn("MODARO_SAMPLE_TEST_ENDPOINTS must be 1 (on) or 0 (off)", service.log())
 
 
 if __name__ == "__main__":

@@ -20,7 +20,7 @@ LISTENING = re.compile(r"Modaro sample workbench: listening on http://127\.0\.0\
 CLEARED_VARIABLES = ("PYTHONUNBUFFERED", "PYTHONDONTWRITEBYTECODE", "MODARO_CONFIG_DIR",
                      "MODARO_RELEASE_VERSION", "MODARO_RELEASE_BUILD", "MODARO_SAMPLE_HEALTH",
                      "MODARO_SAMPLE_START_DELAY", "MODARO_SAMPLE_CRASH_BEFORE_READY",
-                     "MODARO_SAMPLE_INTERPRETER")
+                     "MODARO_SAMPLE_INTERPRETER", "MODARO_SAMPLE_TEST_ENDPOINTS")
 
 
 def workbench_folder() -> Path:
@@ -126,6 +126,10 @@ class Workbench:
 
     def post(self, path, body=None, **kwargs):
         return self.request("POST", path, body=body if body is not None else b"", **kwargs)
+
+    def test_call(self, path, body=None):
+        """A test-only endpoint: a POST with a JSON body (an empty object by default)."""
+        return self.post(path, {} if body is None else body)
 
 
 def accepts_connections(port, host="127.0.0.1") -> bool:

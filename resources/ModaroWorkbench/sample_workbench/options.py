@@ -16,6 +16,7 @@ DEFAULT_PORT = 9786
 HEALTH_VARIABLE = "MODARO_SAMPLE_HEALTH"
 START_DELAY_VARIABLE = "MODARO_SAMPLE_START_DELAY"
 CRASH_VARIABLE = "MODARO_SAMPLE_CRASH_BEFORE_READY"
+TEST_ENDPOINTS_VARIABLE = "MODARO_SAMPLE_TEST_ENDPOINTS"
 
 
 class OptionError(Exception):
@@ -28,6 +29,7 @@ class Options:
     health: str
     start_delay: float
     crash_before_ready: Optional[int]
+    test_endpoints: bool = False
 
 
 def _port(text: str) -> int:
@@ -67,6 +69,12 @@ def _status(text: str, source: str) -> int:
     return status
 
 
+def _switch(text: str, source: str) -> bool:
+    if text not in ("0", "1"):
+        raise OptionError(f"{source} must be 1 (on) or 0 (off), not {text!r}")
+    return text == "1"
+
+
 def _pick(flag_value: Optional[str], flag: str, environ: Mapping[str, str],
           variable: str):
     """The flag's text if given, else the variable's if set and not empty."""
@@ -90,6 +98,9 @@ def parse_options(argv: Sequence[str], environ: Mapping[str, str]) -> Options:
     parser.add_argument("--crash-before-ready", metavar="STATUS",
                         help=f"exit with STATUS after the delay, never listening "
                         f"(or {CRASH_VARIABLE})")
+    parser.add_argument("--test-endpoints", action="store_const", const="1",
+                        help="serve the test-only endpoints under /__test/ "
+                        f"(or {TEST_ENDPOINTS_VARIABLE}=1); off by default")
     args = parser.parse_args(list(argv))
 
     health_text, source = _pick(args.health, "--health", environ, HEALTH_VARIABLE)
@@ -103,5 +114,9 @@ def parse_options(argv: Sequence[str], environ: Mapping[str, str]) -> Options:
                                CRASH_VARIABLE)
     crash = _status(crash_text, source) if crash_text is not None else None
 
+    testing_text, source = _pick(args.test_endpoints, "--test-endpoints", environ,
+                                 TEST_ENDPOINTS_VARIABLE)
+    testing = _switch(testing_text, source) if testing_text is not None else False
+
     return Options(port=_port(args.port), health=health, start_delay=delay,
-                   crash_before_ready=crash)
+                   crash_before_ready=crash, test_endpoints=testing)

@@ -35,6 +35,7 @@ LAUNCH_VARIABLES = ("MODARO_CONFIG_DIR", "MODARO_RELEASE_VERSION", "MODARO_RELEA
 MAX_BODY_BYTES = 1 << 20
 MAX_PROJECTS_DELAY = 30.0
 MAX_HOOK_DELAY_MS = 60_000
+TEST_PREFIX = "/__test/"
 
 
 class BadRequest(Exception):
@@ -59,27 +60,6 @@ def launch_facts() -> Dict[str, Any]:
         "unbuffered": stdout_buffer is not None and not isinstance(stdout_buffer,
                                                                     io.BufferedWriter),
     }
-
-
-def hook_entry_from_query(query: Dict[str, list]) -> Tuple[str, Dict[str, Any]]:
-    name = query["hook"][0]
-    entry: Dict[str, Any] = {}
-    if "result" in query:
-        text = query["result"][0]
-        try:
-            entry["result"] = json.loads(text)
-        except ValueError:
-            entry["result"] = text
-    if "throw" in query:
-        entry["throw"] = query["throw"][0]
-    if "async" in query:
-        entry["async"] = query["async"][0] not in ("", "0", "false")
-    if "delay_ms" in query:
-        try:
-            entry["delay_ms"] = float(query["delay_ms"][0])
-        except ValueError:
-            raise BadRequest("delay_ms must be a number of milliseconds") from None
-    return name, validated_hook_entry(name, entry)
 
 
 def validated_hook_entry(name: Any, entry: Any) -> Dict[str, Any]:
@@ -128,9 +108,11 @@ def validated_projects_answer(body: Any) -> Optional[Dict[str, Any]]:
 class WorkbenchServer(ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, port: int, health_mode: str, state: SampleState) -> None:
+    def __init__(self, port: int, health_mode: str, state: SampleState,
+                 test_endpoints: bool = False) -> None:
         self.health_mode = health_mode
         self.state = state
+        self.test_endpoints = test_endpoints
         super().__init__(("127.0.0.1", port), WorkbenchHandler)
 
 
@@ -201,15 +183,31 @@ class WorkbenchHandler(BaseHTTPRequestHandler):
     def _dispatch(self, routes: Dict[str, str]) -> None:
         self._quiet = False
         path, query = self.split_target()
+        if path.startswith(TEST_PREFIX):
+            self._dispatch_test(path)
+            return
         handler_name = routes.get(path)
         if handler_name is None:
-            if path in PAGES or path in self.GET_ROUTES or path in self.POST_ROUTES:
+            if path in PAGES or path in self.GET_ROUTES:
                 self.send_problem(405, f"{self.command} is not allowed on {path}")
             else:
                 self.send_problem(404, f"nothing is served at {path}")
             return
+        getattr(self, handler_name)(query)
+
+    def _dispatch_test(self, path: str) -> None:
+        # Without the test switch these endpoints do not exist. With it they answer
+        # only JSON POSTs: a web page elsewhere cannot send one without a preflight
+        # that nothing here answers, so an image tag or a form cannot steer them.
+        handler_name = self.TEST_ROUTES.get(path) if self.server.test_endpoints else None
+        if handler_name is None:
+            self.send_problem(404, f"nothing is served at {path}")
+            return
+        if self.command != "POST":
+            self.send_problem(405, f"{path} answers POST requests only")
+            return
         try:
-            getattr(self, handler_name)(query)
+            getattr(self, handler_name)(self.read_json())
         except BadRequest as problem:
             self.send_problem(400, str(problem))
 
@@ -217,20 +215,21 @@ class WorkbenchHandler(BaseHTTPRequestHandler):
         "/api/health": "get_health",
         "/api/projects": "get_projects",
         "/download/sample.txt": "get_download",
-        "/__test/records": "get_records",
-        "/__test/next-command": "get_next_command",
-        "/__test/commands": "get_commands",
-        "/__test/config": "get_config",
-        "/__test/launch": "get_launch",
         **{page: "get_page" for page in PAGES},
     }
-    POST_ROUTES = {
-        "/__test/record": "post_record",
-        "/__test/reset": "post_reset",
-        "/__test/command": "post_command",
-        "/__test/config": "post_config",
-        "/__test/hook": "post_hook",
-        "/__test/projects": "post_projects",
+    POST_ROUTES: Dict[str, str] = {}
+    # Test-only, all POST with a JSON body.
+    TEST_ROUTES = {
+        "/__test/record": "test_record",
+        "/__test/records": "test_records",
+        "/__test/reset": "test_reset",
+        "/__test/command": "test_command",
+        "/__test/next-command": "test_next_command",
+        "/__test/commands": "test_commands",
+        "/__test/config": "test_config",
+        "/__test/hook": "test_hook",
+        "/__test/projects": "test_projects",
+        "/__test/launch": "test_launch",
     }
 
     # --- the contract ---------------------------------------------------------
@@ -272,42 +271,27 @@ class WorkbenchHandler(BaseHTTPRequestHandler):
 
     # --- test-only ------------------------------------------------------------
 
-    def get_records(self, query: Dict[str, list]) -> None:
-        try:
-            since = int(query.get("since", ["0"])[0])
-        except ValueError:
-            raise BadRequest("since must be a whole number") from None
+    @staticmethod
+    def _object(body: Any, example: str) -> Dict[str, Any]:
+        if not isinstance(body, dict):
+            raise BadRequest(f"expected a JSON object, e.g. {example}")
+        return body
+
+    def test_record(self, body: Any) -> None:
+        self.send_json({"count": self.server.state.record(body)})
+
+    def test_records(self, body: Any) -> None:
+        since = self._object(body, '{"since": 0}').get("since", 0)
+        if isinstance(since, bool) or not isinstance(since, int):
+            raise BadRequest("since must be a whole number")
         self.send_json(self.server.state.records(since))
 
-    def get_next_command(self, query: Dict[str, list]) -> None:
-        page = query.get("page", [DEFAULT_PAGE])[0]
-        command = self.server.state.next_command(page)
-        # Empty polls arrive five times a second; logging them would bury the log.
-        self._quiet = command is None
-        self.send_json({"command": command})
-
-    def get_commands(self, _query: Dict[str, list]) -> None:
-        self.send_json(self.server.state.pending_commands())
-
-    def get_config(self, query: Dict[str, list]) -> None:
-        if "hook" in query:
-            name, entry = hook_entry_from_query(query)
-            self.server.state.set_hook(name, entry)
-        self.send_json({"hooks": self.server.state.hooks()})
-
-    def get_launch(self, _query: Dict[str, list]) -> None:
-        self.send_json(launch_facts())
-
-    def post_record(self, _query: Dict[str, list]) -> None:
-        count = self.server.state.record(self.read_json())
-        self.send_json({"count": count})
-
-    def post_reset(self, _query: Dict[str, list]) -> None:
+    def test_reset(self, body: Any) -> None:
+        self._object(body, "{}")
         self.server.state.reset()
         self.send_json({"ok": True})
 
-    def post_command(self, _query: Dict[str, list]) -> None:
-        command = self.read_json()
+    def test_command(self, command: Any) -> None:
         if not isinstance(command, dict) or not command:
             raise BadRequest("a command is a non-empty JSON object, e.g. {\"post\": NAME}")
         target = command.get("target", DEFAULT_PAGE)
@@ -315,29 +299,45 @@ class WorkbenchHandler(BaseHTTPRequestHandler):
             raise BadRequest("target must be a page name such as main or camera")
         self.send_json({"id": self.server.state.queue_command(command)})
 
-    def post_config(self, _query: Dict[str, list]) -> None:
-        body = self.read_json()
-        if not isinstance(body, dict):
-            raise BadRequest("expected {\"hook\": NAME, ...} or {\"hooks\": {NAME: {...}}}")
+    def test_next_command(self, body: Any) -> None:
+        page = self._object(body, '{"page": "main"}').get("page", DEFAULT_PAGE)
+        if not isinstance(page, str):
+            raise BadRequest("page must be a page name such as main or camera")
+        command = self.server.state.next_command(page)
+        # Empty polls arrive five times a second; logging them would bury the log.
+        self._quiet = command is None
+        self.send_json({"command": command})
+
+    def test_commands(self, body: Any) -> None:
+        self._object(body, "{}")
+        self.send_json(self.server.state.pending_commands())
+
+    def test_config(self, body: Any) -> None:
+        body = self._object(body, '{"hook": NAME, ...}, {"hooks": {NAME: {...}}} or {}')
         if "hooks" in body:
             if not isinstance(body["hooks"], dict):
                 raise BadRequest("hooks must map hook names to entries")
             entries = {name: validated_hook_entry(name, entry)
                        for name, entry in body["hooks"].items()}
-        else:
+        elif body:
             entry = {key: value for key, value in body.items() if key != "hook"}
             entries = {body.get("hook"): validated_hook_entry(body.get("hook"), entry)}
+        else:
+            entries = {}
         for name, entry in entries.items():
             self.server.state.set_hook(name, entry)
         self.send_json({"hooks": self.server.state.hooks()})
 
-    def post_hook(self, _query: Dict[str, list]) -> None:
-        body = self.read_json()
+    def test_hook(self, body: Any) -> None:
         if not isinstance(body, dict) or not isinstance(body.get("name"), str) or \
                 not isinstance(body.get("args"), list):
             raise BadRequest("expected {\"name\": HOOK, \"args\": [...]}")
         self.send_json(self.server.state.hook_called(body["name"], body["args"]))
 
-    def post_projects(self, _query: Dict[str, list]) -> None:
-        self.server.state.set_projects(validated_projects_answer(self.read_json()))
+    def test_projects(self, body: Any) -> None:
+        self.server.state.set_projects(validated_projects_answer(body))
         self.send_json({"ok": True})
+
+    def test_launch(self, body: Any) -> None:
+        self._object(body, "{}")
+        self.send_json(launch_facts())

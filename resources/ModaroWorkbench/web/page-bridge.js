@@ -1,14 +1,19 @@
-// Shared by the sample pages. It records what the page sees at the service's
-// test-only endpoints, answers page hooks the way a test has steered them, and
-// runs the commands a test queues. Every use of the native bridge is guarded:
-// the pages also run in a plain browser, where window.webkit does not exist.
+// Shared by the sample pages. When the service was started for a test, it records
+// what the page sees at the service's test-only endpoints, answers page hooks the
+// way the test has steered them, and runs the commands the test queues; otherwise
+// those endpoints do not exist and the page simply works. Every use of the native
+// bridge is guarded: the pages also run in a plain browser, where window.webkit
+// does not exist.
 (() => {
     "use strict";
 
     const root = document.documentElement;
     const pageName = new URLSearchParams(location.search).get("as") || root.dataset.samplePage || "main";
     const pollMilliseconds = 200;
+    // Until the service says otherwise (404: not started for a test).
+    let testing = true;
 
+    const AsyncFunction = Object.getPrototypeOf(async () => {}).constructor;
     const errorText = (error) => (error instanceof Error ? error.message : String(error));
 
     // What survives the trip to the service as JSON (undefined becomes null).
@@ -37,10 +42,13 @@
         return request;
     };
 
-    const record = (value) => sendJson("/__test/record", value).catch(() => {});
+    const record = (value) => (testing ? sendJson("/__test/record", value).catch(() => {}) : Promise.resolve());
 
     // Before a navigation or reload the asynchronous request could be cut off.
     const recordNow = (value) => {
+        if (!testing) {
+            return;
+        }
         try {
             sendJsonNow("/__test/record", value);
         } catch (error) {
@@ -51,6 +59,9 @@
     // Native callers evaluate most hooks as plain expressions and read the
     // value at once, so the steered answer is fetched synchronously.
     const steering = (name, args) => {
+        if (!testing) {
+            return {};
+        }
         try {
             const reply = sendJsonNow("/__test/hook", { name, args: jsonSafe(args) });
             if (reply.status === 200) {
@@ -208,6 +219,15 @@
             delete window[c["remove-hook"]];
             record({ event: "hook-removed", name: c["remove-hook"], present: c["remove-hook"] in window, command: c.id });
         },
+        // Runs a test's script as the page's own (to try what a page script could do).
+        evaluate: (c) => {
+            Promise.resolve()
+                .then(() => new AsyncFunction(String(c.evaluate))())
+                .then(
+                    (value) => record({ event: "evaluated", value: jsonSafe(value), command: c.id }),
+                    (error) => record({ event: "evaluate-threw", error: errorText(error), command: c.id }),
+                );
+        },
         confirm: (c) => {
             record({ event: "confirmed", value: window.confirm(String(c.confirm)), command: c.id });
         },
@@ -229,7 +249,11 @@
     const poll = async () => {
         let ran = false;
         try {
-            const reply = await fetch("/__test/next-command?page=" + encodeURIComponent(pageName), { cache: "no-store" });
+            const reply = await sendJson("/__test/next-command", { page: pageName });
+            if (reply.status === 404) {
+                testing = false;
+                return;
+            }
             if (reply.ok) {
                 const { command } = await reply.json();
                 if (command) {

@@ -1,56 +1,11 @@
-#include "launcher/platform/workbench_window.hpp"
+#include "launcher/gtk/workbench_titlebar.hpp"
 
 #include "common/gobject_ptr.hpp"
 #include "launcher/app/titlebar_style.hpp"
 
-#ifdef GDK_WINDOWING_X11
-#include <gdk/x11/gdkx.h>
-#endif
+#include <string>
 
 namespace modaro::launcher {
-
-std::optional<Size> visibleScreenArea() {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) {
-        return std::nullopt;
-    }
-    GListModel* monitors = gdk_display_get_monitors(display);
-    auto monitor =
-        GObjectPtr<GdkMonitor>::adopt(static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0)));
-    if (!monitor) {
-        return std::nullopt;
-    }
-    GdkRectangle area{};
-    gdk_monitor_get_geometry(monitor.get(), &area);
-#ifdef GDK_WINDOWING_X11
-    if (GDK_IS_X11_MONITOR(monitor.get())) {
-        gdk_x11_monitor_get_workarea(monitor.get(), &area);
-    }
-#endif
-    return Size{static_cast<double>(area.width), static_cast<double>(area.height)};
-}
-
-WebKitWebView* makeWebView(WebKitUserContentManager* contentManager) {
-    return WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", contentManager, nullptr));
-}
-
-GtkWindow* makeWindow(GtkApplication* application, GtkWidget* webView, const std::string& title,
-                      Size requested, bool dark) {
-    WindowGeometry geometry = windowGeometry(requested, visibleScreenArea());
-    GtkWindow* window = GTK_WINDOW(gtk_application_window_new(application));
-    gtk_window_set_default_size(window, static_cast<int>(geometry.size.width),
-                                static_cast<int>(geometry.size.height));
-    gtk_window_set_title(window, title.c_str());
-    gtk_widget_set_size_request(GTK_WIDGET(window), static_cast<int>(geometry.minimum.width),
-                                static_cast<int>(geometry.minimum.height));
-    // The application holds its windows; closing one must not free what it owns.
-    gtk_window_set_hide_on_close(window, FALSE);
-    gtk_window_set_child(window, webView);
-    installWorkbenchTitlebar(window, dark);
-    return window;
-}
-
 namespace {
 
 constexpr const char* titleLabelKey = "modaro-title-label";

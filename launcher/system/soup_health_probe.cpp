@@ -1,4 +1,4 @@
-#include "launcher/platform/soup_health_probe.hpp"
+#include "launcher/system/soup_health_probe.hpp"
 
 #include "common/gobject_ptr.hpp"
 

@@ -1,4 +1,4 @@
-#include "launcher/platform/glib_main_loop.hpp"
+#include "launcher/system/glib_main_loop.hpp"
 
 #include <cmath>
 #include <glib.h>

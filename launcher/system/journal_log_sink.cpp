@@ -1,4 +1,4 @@
-#include "launcher/platform/journal_log_sink.hpp"
+#include "launcher/system/journal_log_sink.hpp"
 
 #include <cstdio>
 #include <syslog.h>

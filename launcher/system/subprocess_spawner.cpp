@@ -1,4 +1,4 @@
-#include "launcher/platform/subprocess_spawner.hpp"
+#include "launcher/system/subprocess_spawner.hpp"
 
 #include "common/gobject_ptr.hpp"
 

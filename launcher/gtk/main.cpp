@@ -1,4 +1,4 @@
-#include "launcher/platform/launcher_application.hpp"
+#include "launcher/gtk/launcher_application.hpp"
 
 int main(int argc, char** argv) {
     modaro::launcher::LauncherApplication application;

@@ -1,24 +1,8 @@
 #pragma once
 
-#include "launcher/app/window_geometry.hpp"
-
 #include <gtk/gtk.h>
-#include <optional>
-#include <string>
-#include <webkit/webkit.h>
 
 namespace modaro::launcher {
-
-// The visible area of the screen new windows open on: the work area on X11, the
-// monitor on Wayland, none when no monitor is known.
-std::optional<Size> visibleScreenArea();
-
-// A web view with its own content manager, so a message tells which view sent it.
-WebKitWebView* makeWebView(WebKitUserContentManager* contentManager);
-
-// A document window around the web view, sized to the screen, with our title bar.
-GtkWindow* makeWindow(GtkApplication* application, GtkWidget* webView, const std::string& title,
-                      Size requested, bool dark);
 
 // Replaces the window's title bar by a header bar whose centred, ellipsizing title
 // and colours follow the appearance. Double-click to maximise and drag to move

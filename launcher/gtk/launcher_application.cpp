@@ -1,0 +1,69 @@
+#include "launcher/gtk/launcher_application.hpp"
+
+#include "launcher/app/theme.hpp"
+#include "launcher/gtk/workbench_titlebar.hpp"
+#include "launcher/system/launch_context.hpp"
+
+#include <string>
+#include <vector>
+
+namespace modaro::launcher {
+
+LauncherApplication::LauncherApplication()
+    : application_(GObjectPtr<GtkApplication>::adopt(
+          gtk_application_new(applicationId, G_APPLICATION_HANDLES_OPEN))),
+      preferences_(Preferences::fileFor(applicationId)), log_(logSink_, privateLoggingEnabled()),
+      windows_(application_.get(), preferences_) {
+    g_signal_connect(application_.get(), "startup", G_CALLBACK(onStartup), this);
+    g_signal_connect(application_.get(), "activate", G_CALLBACK(onActivate), this);
+    g_signal_connect(application_.get(), "open", G_CALLBACK(onOpen), this);
+}
+
+LauncherApplication::~LauncherApplication() {
+    g_signal_handlers_disconnect_by_data(application_.get(), this);
+}
+
+int LauncherApplication::run(int argc, char** argv) {
+    return g_application_run(G_APPLICATION(application_.get()), argc, argv);
+}
+
+void LauncherApplication::onStartup(GApplication*, gpointer data) {
+    auto* self = static_cast<LauncherApplication*>(data);
+    installWorkbenchStyle();
+    // Asked now, the desktop has usually answered before the startup window shows.
+    self->appearance_.connect();
+    // Nothing is on screen for the first moments; the hold keeps the application
+    // alive until the workbench window takes over.
+    self->windows_.holdForStart();
+    self->launching_ = true;
+    g_idle_add_once(
+        [](gpointer app) { static_cast<LauncherApplication*>(app)->launching_ = false; }, self);
+    self->launcher_ = std::make_unique<Launcher>(
+        Launcher::Ports{self->windows_, self->probe_, self->spawner_, self->loop_, self->log_,
+                        self->appearance_, self->preferenceStore_, self->nativeAppearance_},
+        gatherLaunchContext(), initialTheme(self->preferences_.string(Launcher::themeKey)),
+        initialEnglish(self->preferences_.string(Launcher::languageKey)));
+    self->windows_.attach(*self->launcher_);
+    self->launcher_->applicationDidFinishLaunching();
+}
+
+void LauncherApplication::onActivate(GApplication*, gpointer data) {
+    auto* self = static_cast<LauncherApplication*>(data);
+    if (self->launching_) {
+        return; // the launch's own activation: the delayed start covers it
+    }
+    self->launcher_->reopen();
+}
+
+void LauncherApplication::onOpen(GApplication*, GFile** files, int count, const char*,
+                                 gpointer data) {
+    auto* self = static_cast<LauncherApplication*>(data);
+    std::vector<std::string> urls;
+    for (int i = 0; i < count; ++i) {
+        GCharPtr uri(g_file_get_uri(files[i]));
+        urls.emplace_back(uri ? uri.get() : "");
+    }
+    self->launcher_->openUrls(urls);
+}
+
+} // namespace modaro::launcher

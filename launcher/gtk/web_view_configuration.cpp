@@ -1,0 +1,54 @@
+#include "launcher/gtk/web_view_configuration.hpp"
+
+#include "launcher/app/launcher.hpp"
+#include "launcher/app/proxy_rule.hpp"
+
+#include <vector>
+
+namespace modaro::launcher {
+namespace {
+
+void applyProxyRule(WebKitNetworkSession* session, const WebProxyRule& rule) {
+    switch (rule.mode) {
+    case WebProxyRule::Mode::desktopSettings:
+        webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_DEFAULT,
+                                                  nullptr);
+        return;
+    case WebProxyRule::Mode::none:
+        webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_NO_PROXY,
+                                                  nullptr);
+        return;
+    case WebProxyRule::Mode::custom:
+        break;
+    }
+    std::vector<const char*> ignore;
+    for (const auto& host : rule.ignoreHosts) {
+        ignore.push_back(host.c_str());
+    }
+    ignore.push_back(nullptr);
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(
+        rule.defaultProxy.empty() ? nullptr : rule.defaultProxy.c_str(), ignore.data());
+    for (const auto& [scheme, proxy] : rule.schemeProxies) {
+        webkit_network_proxy_settings_add_proxy_for_scheme(settings, scheme.c_str(), proxy.c_str());
+    }
+    webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+}
+
+} // namespace
+
+WebViewConfiguration::WebViewConfiguration(Launcher& launcher)
+    : launcher_(launcher), bridge_(launcher.messageRouter(), launcher.workbench()) {
+    applyProxyRule(webkit_network_session_get_default(),
+                   webProxyRule(launcher.context().environment));
+}
+
+WebKitWebView* WebViewConfiguration::makeWorkbenchWebView() {
+    auto manager = bridge_.makeContentManager(launcher_.appearance().systemIsDark());
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager.get(), nullptr));
+    bridge_.attach(view);
+    return view;
+}
+
+} // namespace modaro::launcher

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "launcher/gtk/script_bridge.hpp"
+
+#include <webkit/webkit.h>
+
+namespace modaro::launcher {
+
+class Launcher;
+
+// Where the workbench web views are made: each gets its own user content manager
+// carrying the script bridge and the page scripts, so the manager that receives a
+// message tells which view sent it. They share the network session, which never
+// sends loopback through a proxy.
+class WebViewConfiguration {
+public:
+    explicit WebViewConfiguration(Launcher& launcher);
+
+    // A new workbench web view, not loading anything yet. Floating: the widget
+    // tree that takes it owns it.
+    WebKitWebView* makeWorkbenchWebView();
+
+    // The bridge of the current workbench web view.
+    ScriptBridge& bridge() { return bridge_; }
+
+private:
+    Launcher& launcher_;
+    ScriptBridge bridge_;
+};
+
+} // namespace modaro::launcher

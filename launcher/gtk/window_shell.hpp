@@ -1,0 +1,64 @@
+#pragma once
+
+#include "common/gobject_ptr.hpp"
+#include "common/preferences.hpp"
+#include "launcher/app/ports.hpp"
+#include "launcher/gtk/web_view_configuration.hpp"
+
+#include <gtk/gtk.h>
+#include <memory>
+#include <webkit/webkit.h>
+
+namespace modaro::launcher {
+
+class Launcher;
+
+// The application's windows as the start-up sequence drives them: the startup
+// window, the workbench window with its web view, and the start failure alert.
+// Until the workbench window opens, a hold keeps the application alive without one.
+class WindowShell final : public StartupShell {
+public:
+    WindowShell(GtkApplication* application, Preferences& preferences);
+    ~WindowShell() override;
+    WindowShell(const WindowShell&) = delete;
+    WindowShell& operator=(const WindowShell&) = delete;
+
+    // Called once, with the Launcher these windows show.
+    void attach(Launcher& launcher);
+    // Keeps the application running while nothing is on screen yet.
+    void holdForStart();
+
+    bool hasMainWindow() const override { return mainWindow_ != nullptr; }
+    void presentMainWindow() override;
+    void showStartupWindow(const std::string& title, const std::string& label, bool dark) override;
+    void closeStartupWindow() override;
+    void openWorkbenchWindow(const std::string& title, bool dark) override;
+    void loadWorkbench(const std::string& url) override;
+    void activateApplication() override;
+    void showStartFailure(const std::string& message, const std::string& informative) override;
+    void quit() override;
+
+    // For the appearance and the bridge: the windows and page they reach, if open.
+    GtkWindow* mainWindow() const { return mainWindow_; }
+    GtkWindow* startupWindow() const { return startupWindow_; }
+    ScriptBridge* scriptBridge() const { return webViews_ ? &webViews_->bridge() : nullptr; }
+
+private:
+    static void onMainWindowDestroyed(GtkWidget* window, gpointer self);
+    static void onStartupWindowDestroyed(GtkWidget* window, gpointer self);
+    void releaseStartupHold();
+
+    // Borrowed: the application outlives its windows.
+    GtkApplication* application_;
+    Preferences& preferences_;
+    Launcher* launcher_ = nullptr;
+    std::unique_ptr<WebViewConfiguration> webViews_;
+    // Borrowed: the application's window list owns the windows.
+    GtkWindow* mainWindow_ = nullptr;
+    GtkWindow* startupWindow_ = nullptr;
+    // Weak: the window's widget tree owns the web view.
+    WebKitWebView* mainWebView_ = nullptr;
+    bool holdingForStart_ = false;
+};
+
+} // namespace modaro::launcher
