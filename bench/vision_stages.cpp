@@ -6,13 +6,13 @@
 //                                     thumbnail as vipsthumbnail makes it; medians
 //   vision_stages faces|pose PHOTO    stage times in milliseconds
 #include "vision/faces.hpp"
-#include "vision/model_files.hpp"
 #include "vision/onnx/detectors.hpp"
 #include "vision/vips/decode.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vips/vips8>
 
@@ -55,6 +55,8 @@ int decodeVersusVips(const char* path, int samples) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As in ModaroVision: no telemetry files from ONNX Runtime.
+    setenv("ORT_DISABLE_TELEMETRY", "1", 1);
     if (argc < 3) {
         std::fprintf(stderr, "usage: vision_stages decode|decode-vs-vips|faces|pose PHOTO [N]\n");
         return 2;
@@ -77,38 +79,30 @@ int main(int argc, char** argv) {
     }
     const Bitmap& photo = std::get<Bitmap>(decoded);
     start = std::chrono::steady_clock::now();
-    const auto folder = modelsFolder();
     std::vector<std::string> names{faceDetectorModel};
     if (mode == "pose") {
         names.push_back(poseModel);
     }
-    for (const auto& name : names) {
-        if (auto problem = checkModelFile(folder, name)) {
-            std::fprintf(stderr, "%s\n", problem->c_str());
-            return 1;
-        }
+    Models models;
+    if (auto problem = models.check(names)) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
     }
     const double checkMs = since(start);
     start = std::chrono::steady_clock::now();
-    OnnxRuntime runtime;
-    std::vector<OnnxModel> models;
+    // Sessions are created here, outside the detection timings.
     for (const auto& name : names) {
-        auto loaded = OnnxModel::load(runtime, folder / name);
-        if (!std::holds_alternative<OnnxModel>(loaded)) {
-            std::fprintf(stderr, "%s\n", std::get<std::string>(loaded).c_str());
-            return 1;
-        }
-        models.push_back(std::get<OnnxModel>(std::move(loaded)));
+        models.get(name);
     }
     const double loadMs = since(start);
     start = std::chrono::steady_clock::now();
-    const auto faces = detectFaces(models[0], photo);
+    const auto faces = detectFaces(photo, faceModelCall(models));
     const double facesMs = since(start);
     double poseMs = 0;
     std::size_t bodies = 0;
     if (mode == "pose") {
         start = std::chrono::steady_clock::now();
-        bodies = detectBodies(models[1], photo, faces).size();
+        bodies = detectBodies(photo, faces, {}, poseModelCall(models)).size();
         poseMs = since(start);
     }
     const double total = decodeMs + checkMs + loadMs + facesMs + poseMs;
