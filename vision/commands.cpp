@@ -60,13 +60,17 @@ RunOutcome facesCommand(const Command& command) {
 
 RunOutcome poseCommand(const Command& command) {
     Models models;
-    auto prepared = prepare(command, models, {faceDetectorModel, poseModel});
+    auto prepared =
+        prepare(command, models, {faceDetectorModel, objectModel, objectLabels, poseModel});
     if (auto* problem = std::get_if<std::string>(&prepared)) {
         return failed(*problem);
     }
     const auto& photo = std::get<Bitmap>(prepared);
     const auto faces = detectFaces(photo, faceModelCall(models));
-    const auto bodies = detectBodies(photo, faces, {}, poseModelCall(models));
+    const auto people =
+        boxesOf(detectObjects(photo, objectModelCall(models), models.lines(objectLabels)),
+                personLabel, personRegionConfidence);
+    const auto bodies = detectBodies(photo, faces, people, poseModelCall(models));
     return succeeded({{"faces", boxes(faces)}, {"poses", jointMaps(bodyPoints(bodies))}});
 }
 

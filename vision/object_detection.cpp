@@ -143,7 +143,19 @@ std::vector<DetectedObject> suppressObjectOverlaps(std::vector<DetectedObject> o
             kept.push_back(object);
         }
     }
-    return kept;
+    // A tile that shows part of a large object (the upper body of a person) can find that
+    // part as an object of its own, well inside the whole one's box.
+    std::vector<DetectedObject> whole;
+    for (const auto& object : kept) {
+        const bool part = std::any_of(kept.begin(), kept.end(), [&](const auto& k) {
+            return k.label == object.label && area(k.box) > area(object.box) &&
+                   intersection(object.box, k.box) > 0.7 * area(object.box);
+        });
+        if (!part) {
+            whole.push_back(object);
+        }
+    }
+    return whole;
 }
 
 std::vector<DetectedObject> detectObjects(const Bitmap& photo, const ObjectModelCall& model,
@@ -180,6 +192,17 @@ std::vector<DetectedObject> detectObjects(const Bitmap& photo, const ObjectModel
         }
     }
     return suppressObjectOverlaps(std::move(found), objectOverlap);
+}
+
+std::vector<Box> boxesOf(const std::vector<DetectedObject>& objects, const std::string& label,
+                         float minimumConfidence) {
+    std::vector<Box> boxes;
+    for (const auto& object : objects) {
+        if (object.label == label && object.confidence >= minimumConfidence) {
+            boxes.push_back(object.box);
+        }
+    }
+    return boxes;
 }
 
 } // namespace modaro::vision

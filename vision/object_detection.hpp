@@ -49,7 +49,8 @@ std::vector<DetectedObject> decodeObjects(const ObjectModelOutput& output,
                                           const std::vector<Anchor>& anchors, float threshold);
 
 // Best-first suppression within each class: an object overlapping a kept one of the same
-// class by IoU above `overlap` is dropped. The result is ordered by confidence.
+// class by IoU above `overlap` is dropped, and so is one lying mostly inside a larger one
+// of its class. The result is ordered by confidence.
 std::vector<DetectedObject> suppressObjectOverlaps(std::vector<DetectedObject> objects,
                                                    double overlap);
 
@@ -58,6 +59,12 @@ std::vector<DetectedObject> suppressObjectOverlaps(std::vector<DetectedObject> o
 // detector's input, in overlapping tiles of half its size.
 std::vector<DetectedObject> detectObjects(const Bitmap& photo, const ObjectModelCall& model,
                                           const std::vector<std::string>& labels);
+
+// The boxes of the objects with the given label and at least the given confidence, in
+// their order.
+std::vector<Box> boxesOf(const std::vector<DetectedObject>& objects, const std::string& label,
+                         float minimumConfidence);
+inline const std::string personLabel = "Person";
 
 // Objects below this confidence are not reported; the detector's scores for real objects
 // are low (0.3 to 0.6).

@@ -194,7 +194,7 @@ std::vector<BodyObservation> detectBodies(const Bitmap& photo,
         const bool seen = std::any_of(looks.begin(), looks.end(), [&](const auto& look) {
             return samePerson(look, keypoints);
         });
-        if (!seen) {
+        if (!seen && personScore(keypoints) >= detectedPersonScore) {
             looks.push_back(std::move(keypoints));
         }
     }

@@ -67,7 +67,8 @@ bool samePerson(const std::vector<Keypoint>& a, const std::vector<Keypoint>& b);
 using PoseModelCall = std::function<std::vector<float>(const Bitmap& input)>;
 
 // The body-pose request: one observation per person, first those found from their faces
-// (in face order), then people the object detector found whose faces were not. Each person
+// (in face order), then people the object detector found whose faces were not (when the
+// pose model is fairly sure of them). Each person
 // is looked at twice, the second time tighter around the first look's keypoints; the
 // surer look counts. With neither faces nor people, the whole photo is looked at, and the
 // look counts only when the model is clearly sure (a person seen from behind), so photos
@@ -77,5 +78,13 @@ std::vector<BodyObservation> detectBodies(const Bitmap& photo,
                                           const std::vector<Box>& people,
                                           const PoseModelCall& model);
 inline constexpr double wholePhotoPersonScore = 0.45;
+// People the object detector is less sure of than this are left to the face detector: on
+// the evaluation photos the detector's real people scored 0.42 to 0.59 and its mistakes
+// (a flag, a lamp, a shadow) 0.32 to 0.39.
+inline constexpr float personRegionConfidence = 0.4f;
+// A person the object detector found gets a body only when the pose model is fairly sure of
+// one there: half-hidden spectators in a crowd score about 0.1, people standing in a group
+// 0.4 to 0.65.
+inline constexpr double detectedPersonScore = 0.25;
 
 } // namespace modaro::vision

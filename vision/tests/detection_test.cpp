@@ -275,11 +275,14 @@ TEST(PosePipeline, WholePhotoOnlyWithoutFacesOrPeopleAndOnlyWhenSure) {
         ScriptedPoseModel model{{c.score}};
         EXPECT_EQ(detectBodies(photo, {}, {}, std::ref(model)).size(), c.bodies) << c.score;
     }
-    // A person the object detector found is looked at in place of the whole photo.
+    // A person the object detector found is looked at in place of the whole photo, and has
+    // a body when the pose model is fairly sure of one.
     ScriptedPoseModel model{{0.3f}};
     const auto bodies = detectBodies(photo, {}, {{0.1, 0.2, 0.2, 0.7}}, std::ref(model));
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_NEAR(bodies[0].at("nose").x, 0.2, 0.05);
+    ScriptedPoseModel unsure{{0.2f}};
+    EXPECT_TRUE(detectBodies(photo, {}, {{0.1, 0.2, 0.2, 0.7}}, std::ref(unsure)).empty());
 }
 
 // A grey photo with standing people drawn as bars (left, top, width, height in pixels):
@@ -410,6 +413,15 @@ TEST(ObjectDecoding, SuppressionKeepsOtherClassesAndSeparateObjects) {
     EXPECT_EQ(kept[0].confidence, 0.6f);
     EXPECT_EQ(kept[1].confidence, 0.45f);
     EXPECT_EQ(kept[2].label, "Footwear");
+    // The upper half of a person, found by a tile that cut the rest: part of the person.
+    EXPECT_EQ(suppressObjectOverlaps(
+                  {{"Person", 0.5f, {0, 0, 0.5, 1}}, {"Person", 0.6f, {0.1, 0, 0.3, 0.5}}}, 0.4)
+                  .size(),
+              1u);
+    // People for pose: Person boxes at or above the confidence asked for.
+    const auto people = boxesOf(kept, "Person", 0.5f);
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(people[0][0], 0.02);
 }
 
 // An object model that sees a magenta square as a Person when it covers at least 5 % of
