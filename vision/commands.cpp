@@ -36,7 +36,7 @@ nlohmann::json jointMaps(const std::vector<JointMap>& bodies) {
 
 // The photo decoded for detection, once the files of every model the command may need
 // are known to be sound; or the message that ends the command.
-std::variant<Bitmap, std::string> prepare(const Command& command, const Models& models,
+std::variant<Bitmap, std::string> prepare(const Command& command, Models& models,
                                           const std::vector<std::string>& modelNames) {
     auto photo = image(command.photoPath, detectionSize);
     if (auto* error = std::get_if<PhotoVisionError>(&photo)) {

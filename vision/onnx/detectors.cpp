@@ -6,23 +6,35 @@
 
 namespace modaro::vision {
 
+namespace {
+
+std::variant<OnnxModel, std::string> loadCheckedModel(OnnxRuntime& runtime,
+                                                      const std::filesystem::path& file) {
+    auto loaded = OnnxModel::load(runtime, file);
+    if (auto* error = std::get_if<std::string>(&loaded)) {
+        return modelProblem(file, "无法加载（" + *error + "）");
+    }
+    return loaded;
+}
+
+} // namespace
+
 std::variant<OnnxModel, std::string> loadModel(OnnxRuntime& runtime, const std::string& name) {
     const auto folder = modelsFolder();
     if (auto problem = checkModelFile(folder, name)) {
         return *problem;
     }
-    auto loaded = OnnxModel::load(runtime, folder / name);
-    if (auto* error = std::get_if<std::string>(&loaded)) {
-        return modelProblem(folder / name, "无法加载（" + *error + "）");
-    }
-    return loaded;
+    return loadCheckedModel(runtime, folder / name);
 }
 
-std::optional<std::string> Models::check(const std::vector<std::string>& names) const {
+std::optional<std::string> Models::check(const std::vector<std::string>& names) {
     const auto folder = modelsFolder();
     for (const auto& name : names) {
-        if (auto problem = checkModelFile(folder, name)) {
-            return problem;
+        if (checked_.count(name) == 0) {
+            if (auto problem = checkModelFile(folder, name)) {
+                return problem;
+            }
+            checked_.insert(name);
         }
     }
     return std::nullopt;
@@ -32,10 +44,13 @@ const OnnxModel& Models::get(const std::string& name) {
     if (auto found = loaded_.find(name); found != loaded_.end()) {
         return found->second;
     }
+    if (auto problem = check({name})) {
+        throw ModelUnavailable(*problem);
+    }
     if (!runtime_) {
         runtime_ = std::make_unique<OnnxRuntime>();
     }
-    auto model = loadModel(*runtime_, name);
+    auto model = loadCheckedModel(*runtime_, modelsFolder() / name);
     if (auto* problem = std::get_if<std::string>(&model)) {
         throw ModelUnavailable(*problem);
     }
@@ -46,12 +61,11 @@ const std::vector<std::string>& Models::lines(const std::string& name) {
     if (auto found = texts_.find(name); found != texts_.end()) {
         return found->second;
     }
-    const auto folder = modelsFolder();
-    if (auto problem = checkModelFile(folder, name)) {
+    if (auto problem = check({name})) {
         throw ModelUnavailable(*problem);
     }
     std::vector<std::string> lines;
-    std::ifstream in(folder / name);
+    std::ifstream in(modelsFolder() / name);
     for (std::string line; std::getline(in, line);) {
         lines.push_back(line);
     }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -39,8 +40,9 @@ struct ModelUnavailable : std::runtime_error {
 // the rest of the run.
 class Models {
 public:
-    // The problem text of the first file that is missing or damaged, or nothing.
-    std::optional<std::string> check(const std::vector<std::string>& names) const;
+    // The problem text of the first file that is missing or damaged, or nothing. A file
+    // found sound is not read again when its model loads.
+    std::optional<std::string> check(const std::vector<std::string>& names);
     // The loaded model; throws ModelUnavailable when it cannot be loaded.
     const OnnxModel& get(const std::string& name);
     // A text file from the models folder, one entry a line (the object labels); throws
@@ -49,6 +51,7 @@ public:
 
 private:
     std::unique_ptr<OnnxRuntime> runtime_;
+    std::set<std::string> checked_;
     std::map<std::string, OnnxModel> loaded_;
     std::map<std::string, std::vector<std::string>> texts_;
 };
