@@ -143,6 +143,10 @@ class ProtocolTest(unittest.TestCase):
         message = result.stderr.decode("utf-8")
         self.assertIn(os.path.join(copy, "movenet-thunder.onnx"), message)
         self.assertIn("tools/setup.sh", message)
+        os.remove(os.path.join(copy, "ssd_mobilenetv2_oidv4_labels.txt"))
+        result = run("pose", self.plain, env=env)
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
+        self.assertIn("ssd_mobilenetv2_oidv4_labels.txt", result.stderr.decode("utf-8"))
         with open(os.path.join(copy, "fr_detect.onnx"), "r+b") as model:
             model.truncate(1000)
         result = run("faces", self.plain, env=env)
