@@ -5,14 +5,15 @@
 //                                     N alternating in-process decodes: ours, and libvips'
 //                                     thumbnail as vipsthumbnail makes it; medians
 //   vision_stages faces|pose PHOTO    stage times in milliseconds
+//   vision_stages objects PHOTO       the object detector's findings
 #include "vision/faces.hpp"
-#include "vision/model_files.hpp"
 #include "vision/onnx/detectors.hpp"
 #include "vision/vips/decode.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vips/vips8>
 
@@ -55,8 +56,11 @@ int decodeVersusVips(const char* path, int samples) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As in ModaroVision: no telemetry files from ONNX Runtime.
+    setenv("ORT_DISABLE_TELEMETRY", "1", 1);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: vision_stages decode|decode-vs-vips|faces|pose PHOTO [N]\n");
+        std::fprintf(stderr,
+                     "usage: vision_stages decode|decode-vs-vips|faces|pose|objects PHOTO [N]\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -77,45 +81,55 @@ int main(int argc, char** argv) {
     }
     const Bitmap& photo = std::get<Bitmap>(decoded);
     start = std::chrono::steady_clock::now();
-    const auto folder = modelsFolder();
     std::vector<std::string> names{faceDetectorModel};
     if (mode == "pose") {
-        names.push_back(poseModel);
+        names.insert(names.end(), {objectModel, poseModel});
     }
-    for (const auto& name : names) {
-        if (auto problem = checkModelFile(folder, name)) {
-            std::fprintf(stderr, "%s\n", problem->c_str());
-            return 1;
-        }
+    if (mode == "objects") {
+        names = {objectModel};
+    }
+    Models models;
+    if (auto problem = models.check(names)) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
     }
     const double checkMs = since(start);
     start = std::chrono::steady_clock::now();
-    OnnxRuntime runtime;
-    std::vector<OnnxModel> models;
+    // Sessions are created here, outside the detection timings.
     for (const auto& name : names) {
-        auto loaded = OnnxModel::load(runtime, folder / name);
-        if (!std::holds_alternative<OnnxModel>(loaded)) {
-            std::fprintf(stderr, "%s\n", std::get<std::string>(loaded).c_str());
-            return 1;
-        }
-        models.push_back(std::get<OnnxModel>(std::move(loaded)));
+        models.get(name);
     }
     const double loadMs = since(start);
+    if (mode == "objects") {
+        for (const auto& object :
+             detectObjects(photo, objectModelCall(models), models.lines(objectLabels))) {
+            std::printf("%s %.2f [%.3f %.3f %.3f %.3f]\n", object.label.c_str(), object.confidence,
+                        object.box[0], object.box[1], object.box[2], object.box[3]);
+        }
+        return 0;
+    }
     start = std::chrono::steady_clock::now();
-    const auto faces = detectFaces(models[0], photo);
+    const auto faces = detectFaces(photo, faceModelCall(models));
     const double facesMs = since(start);
-    double poseMs = 0;
-    std::size_t bodies = 0;
+    double objectsMs = 0, poseMs = 0;
+    std::size_t bodies = 0, people = 0;
     if (mode == "pose") {
         start = std::chrono::steady_clock::now();
-        bodies = detectBodies(models[1], photo, faces).size();
+        const auto persons =
+            boxesOf(detectObjects(photo, objectModelCall(models), models.lines(objectLabels)),
+                    personLabel, personRegionConfidence);
+        people = persons.size();
+        objectsMs = since(start);
+        start = std::chrono::steady_clock::now();
+        bodies = detectBodies(photo, faces, persons, poseModelCall(models)).size();
         poseMs = since(start);
     }
-    const double total = decodeMs + checkMs + loadMs + facesMs + poseMs;
+    const double total = decodeMs + checkMs + loadMs + facesMs + objectsMs + poseMs;
     std::printf("%s %dx%d: decode %.0f ms, checksum %.0f ms, session creation %.0f ms, "
-                "face detection %.0f ms (%zu faces), pose %.0f ms (%zu bodies); "
-                "total %.0f ms, model loading %.0f%%\n",
+                "face detection %.0f ms (%zu faces), person detection %.0f ms (%zu people), "
+                "pose %.0f ms (%zu bodies); total %.0f ms, model loading %.0f%%\n",
                 mode.c_str(), photo.width, photo.height, decodeMs, checkMs, loadMs, facesMs,
-                faces.size(), poseMs, bodies, total, 100 * (checkMs + loadMs) / total);
+                faces.size(), objectsMs, people, poseMs, bodies, total,
+                100 * (checkMs + loadMs) / total);
     return 0;
 }

@@ -34,49 +34,43 @@ nlohmann::json jointMaps(const std::vector<JointMap>& bodies) {
     return list;
 }
 
-// The decoded photo and the sessions of the models a command needs, loaded only once
-// the photo has been read; or the message that ends the command.
-struct Prepared {
-    Bitmap photo;
-    std::vector<OnnxModel> models;
-};
-
-std::variant<Prepared, std::string> prepare(const Command& command, OnnxRuntime& runtime,
-                                            const std::vector<std::string>& modelNames) {
+// The photo decoded for detection, once the files of every model the command may need
+// are known to be sound; or the message that ends the command.
+std::variant<Bitmap, std::string> prepare(const Command& command, Models& models,
+                                          const std::vector<std::string>& modelNames) {
     auto photo = image(command.photoPath, detectionSize);
     if (auto* error = std::get_if<PhotoVisionError>(&photo)) {
         return error->message;
     }
-    Prepared prepared{std::get<Bitmap>(std::move(photo)), {}};
-    for (const auto& name : modelNames) {
-        auto model = loadModel(runtime, name);
-        if (auto* problem = std::get_if<std::string>(&model)) {
-            return *problem;
-        }
-        prepared.models.push_back(std::get<OnnxModel>(std::move(model)));
+    if (auto problem = models.check(modelNames)) {
+        return *problem;
     }
-    return prepared;
+    return std::get<Bitmap>(std::move(photo));
 }
 
 RunOutcome facesCommand(const Command& command) {
-    OnnxRuntime runtime;
-    auto prepared = prepare(command, runtime, {faceDetectorModel});
+    Models models;
+    auto prepared = prepare(command, models, {faceDetectorModel});
     if (auto* problem = std::get_if<std::string>(&prepared)) {
         return failed(*problem);
     }
-    auto& [photo, models] = std::get<Prepared>(prepared);
-    return succeeded(boxes(tallestFirst(detectFaces(models[0], photo))));
+    const auto& photo = std::get<Bitmap>(prepared);
+    return succeeded(boxes(tallestFirst(detectFaces(photo, faceModelCall(models)))));
 }
 
 RunOutcome poseCommand(const Command& command) {
-    OnnxRuntime runtime;
-    auto prepared = prepare(command, runtime, {faceDetectorModel, poseModel});
+    Models models;
+    auto prepared =
+        prepare(command, models, {faceDetectorModel, objectModel, objectLabels, poseModel});
     if (auto* problem = std::get_if<std::string>(&prepared)) {
         return failed(*problem);
     }
-    auto& [photo, models] = std::get<Prepared>(prepared);
-    const auto faces = detectFaces(models[0], photo);
-    const auto bodies = detectBodies(models[1], photo, faces);
+    const auto& photo = std::get<Bitmap>(prepared);
+    const auto faces = detectFaces(photo, faceModelCall(models));
+    const auto people =
+        boxesOf(detectObjects(photo, objectModelCall(models), models.lines(objectLabels)),
+                personLabel, personRegionConfidence);
+    const auto bodies = detectBodies(photo, faces, people, poseModelCall(models));
     return succeeded({{"faces", boxes(faces)}, {"poses", jointMaps(bodyPoints(bodies))}});
 }
 

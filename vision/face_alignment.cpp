@@ -1,5 +1,7 @@
 #include "vision/face_alignment.hpp"
 
+#include <cmath>
+
 namespace modaro::vision {
 
 const std::array<Point2, 5>& alignedFacePoints() {
@@ -49,6 +51,37 @@ Affine similarityTransform(const std::array<Point2, 5>& from, const std::array<P
     const double a = cosine / norm, b = sine / norm;
     return Affine{a, -b, toMean.x - (a * fromMean.x - b * fromMean.y),
                   b, a,  toMean.y - (b * fromMean.x + a * fromMean.y)};
+}
+
+std::optional<std::vector<float>> faceFeaturePrint(const Bitmap& crop,
+                                                   const LandmarkModelCall& landmarks,
+                                                   const EmbeddingModelCall& embedding) {
+    const Bitmap small = warp(
+        crop, regionTransform(0, 0, crop.width, crop.height, landmarkInputSize, landmarkInputSize),
+        landmarkInputSize, landmarkInputSize);
+    std::vector<Point2> inCrop = landmarks(small);
+    for (auto& point : inCrop) {
+        point = {point.x * crop.width, point.y * crop.height};
+    }
+    const auto five = fivePoints(inCrop);
+    if (!five) {
+        return std::nullopt;
+    }
+    const Bitmap aligned = warp(crop, similarityTransform(alignedFacePoints(), *five),
+                                alignedFaceSize, alignedFaceSize);
+    std::vector<float> features = embedding(aligned);
+    double norm = 0;
+    for (float v : features) {
+        norm += static_cast<double>(v) * v;
+    }
+    norm = std::sqrt(norm);
+    if (features.empty() || !(norm > 0)) {
+        return std::nullopt;
+    }
+    for (float& v : features) {
+        v = static_cast<float>(v / norm);
+    }
+    return features;
 }
 
 } // namespace modaro::vision

@@ -140,4 +140,34 @@ std::vector<DetectorRect> faceRects(const std::vector<FaceCandidate>& candidates
     return rects;
 }
 
+std::vector<DetectorRect> detectFaces(const Bitmap& photo, const FaceModelCall& model) {
+    // Halved copies of the photo, so that every tile is sampled from a copy at most twice
+    // its input size: averaging dozens of samples per input pixel would cost more than the
+    // detector itself.
+    std::vector<Bitmap> pyramid{photo};
+    while (pyramid.back().width / 2 >= detectorInputWidth / 2 &&
+           pyramid.back().height / 2 >= detectorInputHeight / 2) {
+        pyramid.push_back(halved(pyramid.back()));
+    }
+    std::vector<FaceCandidate> candidates;
+    for (const auto& tile : detectionTiles(photo.width, photo.height)) {
+        std::size_t step = 0;
+        while (step + 1 < pyramid.size() && tile.width / (1 << (step + 1)) >= detectorInputWidth) {
+            ++step;
+        }
+        const double scale = 1.0 / (1 << step);
+        const Bitmap input =
+            warp(pyramid[step],
+                 regionTransform(tile.left * scale, tile.top * scale, tile.width * scale,
+                                 tile.height * scale, detectorInputWidth, detectorInputHeight),
+                 detectorInputWidth, detectorInputHeight);
+        const auto output = model(input);
+        auto found = tileCandidates(output.scores, output.boxes, tile, photo.width, photo.height,
+                                    tile.level == 0 ? wholePhotoFaceThreshold : tileFaceThreshold);
+        candidates.insert(candidates.end(), found.begin(), found.end());
+    }
+    return faceRects(suppressOverlaps(std::move(candidates), faceOverlap), photo.width,
+                     photo.height);
+}
+
 } // namespace modaro::vision

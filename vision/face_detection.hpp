@@ -1,7 +1,9 @@
 #pragma once
 
+#include "vision/bitmap.hpp"
 #include "vision/geometry.hpp"
 
+#include <functional>
 #include <vector>
 
 namespace modaro::vision {
@@ -53,5 +55,24 @@ std::vector<FaceCandidate> suppressOverlaps(std::vector<FaceCandidate> candidate
 // Candidates as detector rectangles of a W x H photo, clipped to the photo.
 std::vector<DetectorRect> faceRects(const std::vector<FaceCandidate>& candidates, int imageWidth,
                                     int imageHeight);
+
+// What the face model says about one detectorInputWidth x detectorInputHeight picture:
+// per candidate, scores [background, face] and a box [x1, y1, x2, y2] normalized to the
+// picture. Empty lists when the model gives nothing.
+struct FaceModelOutput {
+    std::vector<float> scores;
+    std::vector<float> boxes;
+};
+using FaceModelCall = std::function<FaceModelOutput(const Bitmap& input)>;
+
+// The face request: every face in the photo, in the detector's order (best score first).
+// The model is shown the whole photo and the tiles of the finer levels.
+std::vector<DetectorRect> detectFaces(const Bitmap& photo, const FaceModelCall& model);
+
+// How sure the model must be of a face: tiles of the finer levels show more texture at face
+// size (patterned clothes, foliage), so they must be surer.
+inline constexpr float wholePhotoFaceThreshold = 0.7f;
+inline constexpr float tileFaceThreshold = 0.8f;
+inline constexpr double faceOverlap = 0.4;
 
 } // namespace modaro::vision

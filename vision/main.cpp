@@ -1,8 +1,13 @@
 #include "vision/commands.hpp"
 
+#include <cstdlib>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    // The bundled ONNX Runtime keeps a telemetry queue under ~/.cache and debug logs in
+    // $TMPDIR unless this is set before its first environment exists; a run writes
+    // nothing but its output.
+    setenv("ORT_DISABLE_TELEMETRY", "1", 1);
     const std::vector<std::string> arguments(argv, argv + argc);
     const auto outcome = modaro::vision::run(arguments);
     modaro::vision::writeOutcome(outcome, STDOUT_FILENO, STDERR_FILENO);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace modaro::vision {
@@ -27,6 +28,31 @@ SquareRegion bodyRegionFromFace(const DetectorRect& face, int imageWidth, int im
     // A standing adult is about eight face boxes tall; the margin keeps the feet inside.
     const double size = std::max(faceHeight, faceWidth) * 10.0;
     return {centreX - size / 2, top - faceHeight * 1.0, size};
+}
+
+SquareRegion bodyRegionFromPerson(const Box& person, int imageWidth, int imageHeight) {
+    const double width = person[2] * imageWidth;
+    const double height = person[3] * imageHeight;
+    const double size = std::max(width, height) * 1.25;
+    return {(person[0] + person[2] / 2) * imageWidth - size / 2,
+            (person[1] + person[3] / 2) * imageHeight - size / 2, size};
+}
+
+std::vector<Box> peopleWithoutFaces(const std::vector<Box>& people,
+                                    const std::vector<DetectorRect>& faces) {
+    std::vector<Box> result;
+    for (const auto& person : people) {
+        const bool hasFace = std::any_of(faces.begin(), faces.end(), [&](const DetectorRect& f) {
+            const Box face = box(f);
+            const double x = face[0] + face[2] / 2, y = face[1] + face[3] / 2;
+            return x >= person[0] && x <= person[0] + person[2] && y >= person[1] &&
+                   y <= person[1] + person[3];
+        });
+        if (!hasFace) {
+            result.push_back(person);
+        }
+    }
+    return result;
 }
 
 SquareRegion wholePhotoRegion(int imageWidth, int imageHeight) {
@@ -106,6 +132,84 @@ double personScore(const std::vector<Keypoint>& keypoints) {
         sum += k.score;
     }
     return sum / keypoints.size();
+}
+
+bool samePerson(const std::vector<Keypoint>& a, const std::vector<Keypoint>& b) {
+    constexpr float sure = 0.3f;
+    const auto extent = [&](const std::vector<Keypoint>& keypoints) {
+        const auto region = regionAroundKeypoints(keypoints);
+        return region ? region->size : 0.0;
+    };
+    const double reach = 0.1 * std::max(extent(a), extent(b));
+    int shared = 0, close = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i].score < sure || b[i].score < sure) {
+            continue;
+        }
+        ++shared;
+        close += std::hypot(a[i].x - b[i].x, a[i].y - b[i].y) <= reach;
+    }
+    return shared >= 3 && close * 2 > shared;
+}
+
+namespace {
+
+std::vector<Keypoint> lookAt(const Bitmap& photo, const SquareRegion& region,
+                             const PoseModelCall& model) {
+    const Bitmap input = warp(photo,
+                              regionTransform(region.left, region.top, region.size, region.size,
+                                              poseInputSize, poseInputSize),
+                              poseInputSize, poseInputSize);
+    return keypointsInPhoto(model(input), region);
+}
+
+std::vector<Keypoint> refinedKeypoints(const Bitmap& photo, const SquareRegion& region,
+                                       const PoseModelCall& model) {
+    auto keypoints = lookAt(photo, region, model);
+    if (const auto tighter = regionAroundKeypoints(keypoints)) {
+        auto second = lookAt(photo, *tighter, model);
+        if (personScore(second) >= personScore(keypoints)) {
+            return second;
+        }
+    }
+    return keypoints;
+}
+
+} // namespace
+
+std::vector<BodyObservation> detectBodies(const Bitmap& photo,
+                                          const std::vector<DetectorRect>& faces,
+                                          const std::vector<Box>& people,
+                                          const PoseModelCall& model) {
+    std::vector<std::vector<Keypoint>> looks;
+    for (const auto& face : faces) {
+        looks.push_back(
+            refinedKeypoints(photo, bodyRegionFromFace(face, photo.width, photo.height), model));
+    }
+    for (const auto& person : peopleWithoutFaces(people, faces)) {
+        auto keypoints =
+            refinedKeypoints(photo, bodyRegionFromPerson(person, photo.width, photo.height), model);
+        // A person box may show only part of someone whose face was found (legs below a
+        // table edge, say): that person has a body already.
+        const bool seen = std::any_of(looks.begin(), looks.end(), [&](const auto& look) {
+            return samePerson(look, keypoints);
+        });
+        if (!seen && personScore(keypoints) >= detectedPersonScore) {
+            looks.push_back(std::move(keypoints));
+        }
+    }
+    if (faces.empty() && people.empty()) {
+        auto keypoints =
+            refinedKeypoints(photo, wholePhotoRegion(photo.width, photo.height), model);
+        if (personScore(keypoints) >= wholePhotoPersonScore) {
+            looks.push_back(std::move(keypoints));
+        }
+    }
+    std::vector<BodyObservation> bodies;
+    for (const auto& keypoints : looks) {
+        bodies.push_back(bodyObservation(keypoints, photo.width, photo.height));
+    }
+    return bodies;
 }
 
 } // namespace modaro::vision

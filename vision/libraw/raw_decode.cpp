@@ -18,6 +18,10 @@ struct ProcessedImageDeleter {
 std::optional<std::variant<Bitmap, PhotoVisionError>>
 decodeCameraRaw(const std::filesystem::path& path, int size, std::uint64_t maximumPixels) {
     auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+    // LibRaw reports damaged data and memory trouble on standard error by default, which
+    // belongs to the command's own message; the failure reaches us as a return code.
+    raw->set_dataerror_handler([](void*, const char*, int) {}, nullptr);
+    raw->set_memerror_handler([](void*, const char*, const char*) {}, nullptr);
     if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS || raw->imgdata.idata.raw_count == 0) {
         return std::nullopt;
     }

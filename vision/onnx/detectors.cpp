@@ -1,24 +1,75 @@
 #include "vision/onnx/detectors.hpp"
 
-#include "vision/face_alignment.hpp"
-#include "vision/face_detection.hpp"
 #include "vision/model_files.hpp"
-#include "vision/pose_estimation.hpp"
 
-#include <cmath>
+#include <fstream>
 
 namespace modaro::vision {
+
+namespace {
+
+std::variant<OnnxModel, std::string> loadCheckedModel(OnnxRuntime& runtime,
+                                                      const std::filesystem::path& file) {
+    auto loaded = OnnxModel::load(runtime, file);
+    if (auto* error = std::get_if<std::string>(&loaded)) {
+        return modelProblem(file, "无法加载（" + *error + "）");
+    }
+    return loaded;
+}
+
+} // namespace
 
 std::variant<OnnxModel, std::string> loadModel(OnnxRuntime& runtime, const std::string& name) {
     const auto folder = modelsFolder();
     if (auto problem = checkModelFile(folder, name)) {
         return *problem;
     }
-    auto loaded = OnnxModel::load(runtime, folder / name);
-    if (auto* error = std::get_if<std::string>(&loaded)) {
-        return modelProblem(folder / name, "无法加载（" + *error + "）");
+    return loadCheckedModel(runtime, folder / name);
+}
+
+std::optional<std::string> Models::check(const std::vector<std::string>& names) {
+    const auto folder = modelsFolder();
+    for (const auto& name : names) {
+        if (checked_.count(name) == 0) {
+            if (auto problem = checkModelFile(folder, name)) {
+                return problem;
+            }
+            checked_.insert(name);
+        }
     }
-    return loaded;
+    return std::nullopt;
+}
+
+const OnnxModel& Models::get(const std::string& name) {
+    if (auto found = loaded_.find(name); found != loaded_.end()) {
+        return found->second;
+    }
+    if (auto problem = check({name})) {
+        throw ModelUnavailable(*problem);
+    }
+    if (!runtime_) {
+        runtime_ = std::make_unique<OnnxRuntime>();
+    }
+    auto model = loadCheckedModel(*runtime_, modelsFolder() / name);
+    if (auto* problem = std::get_if<std::string>(&model)) {
+        throw ModelUnavailable(*problem);
+    }
+    return loaded_.emplace(name, std::get<OnnxModel>(std::move(model))).first->second;
+}
+
+const std::vector<std::string>& Models::lines(const std::string& name) {
+    if (auto found = texts_.find(name); found != texts_.end()) {
+        return found->second;
+    }
+    if (auto problem = check({name})) {
+        throw ModelUnavailable(*problem);
+    }
+    std::vector<std::string> lines;
+    std::ifstream in(modelsFolder() / name);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return texts_.emplace(name, std::move(lines)).first->second;
 }
 
 namespace {
@@ -35,136 +86,65 @@ std::vector<float> planarCentred(const Bitmap& picture) {
     return data;
 }
 
+std::vector<float> output(std::vector<FloatTensor> outputs, std::size_t index) {
+    return index < outputs.size() ? std::move(outputs[index].data) : std::vector<float>{};
+}
+
 } // namespace
 
-std::vector<DetectorRect> detectFaces(const OnnxModel& detector, const Bitmap& photo) {
-    // Tiles of the finer levels show more texture at face size (patterned clothes, foliage),
-    // so they must be surer.
-    constexpr float wholeThreshold = 0.7f;
-    constexpr float tileThreshold = 0.8f;
-    // Halved copies of the photo, so that every tile is sampled from a copy at most twice
-    // its input size: averaging dozens of samples per input pixel would cost more than the
-    // detector itself.
-    std::vector<Bitmap> pyramid{photo};
-    while (pyramid.back().width / 2 >= detectorInputWidth / 2 &&
-           pyramid.back().height / 2 >= detectorInputHeight / 2) {
-        pyramid.push_back(halved(pyramid.back()));
-    }
-    std::vector<FaceCandidate> candidates;
-    for (const auto& tile : detectionTiles(photo.width, photo.height)) {
-        std::size_t step = 0;
-        while (step + 1 < pyramid.size() && tile.width / (1 << (step + 1)) >= detectorInputWidth) {
-            ++step;
-        }
-        const double scale = 1.0 / (1 << step);
-        const Bitmap input =
-            warp(pyramid[step],
-                 regionTransform(tile.left * scale, tile.top * scale, tile.width * scale,
-                                 tile.height * scale, detectorInputWidth, detectorInputHeight),
-                 detectorInputWidth, detectorInputHeight);
+FaceModelCall faceModelCall(Models& models) {
+    return [&models](const Bitmap& input) {
         auto data = planarCentred(input);
-        const auto outputs = detector.run(data, {1, 3, detectorInputHeight, detectorInputWidth});
-        if (outputs.size() < 2) {
-            continue;
+        auto outputs = models.get(faceDetectorModel).run(data, {1, 3, input.height, input.width});
+        return FaceModelOutput{output(outputs, 0), output(outputs, 1)};
+    };
+}
+
+LandmarkModelCall landmarkModelCall(Models& models) {
+    return [&models](const Bitmap& face) {
+        // Grey, / 256.
+        std::vector<float> grey(static_cast<std::size_t>(face.width) * face.height);
+        for (std::size_t i = 0; i < grey.size(); ++i) {
+            grey[i] = (0.299f * face.rgb[i * 3] + 0.587f * face.rgb[i * 3 + 1] +
+                       0.114f * face.rgb[i * 3 + 2]) /
+                      256.0f;
         }
-        auto found = tileCandidates(outputs[0].data, outputs[1].data, tile, photo.width,
-                                    photo.height, tile.level == 0 ? wholeThreshold : tileThreshold);
-        candidates.insert(candidates.end(), found.begin(), found.end());
-    }
-    return faceRects(suppressOverlaps(std::move(candidates), 0.4), photo.width, photo.height);
-}
-
-std::optional<std::vector<float>> faceFeaturePrint(const OnnxModel& landmarks,
-                                                   const OnnxModel& embedding, const Bitmap& crop) {
-    constexpr int landmarkSize = 64;
-    const Bitmap small =
-        warp(crop, regionTransform(0, 0, crop.width, crop.height, landmarkSize, landmarkSize),
-             landmarkSize, landmarkSize);
-    std::vector<float> grey(landmarkSize * landmarkSize);
-    for (std::size_t i = 0; i < grey.size(); ++i) {
-        grey[i] = (0.299f * small.rgb[i * 3] + 0.587f * small.rgb[i * 3 + 1] +
-                   0.114f * small.rgb[i * 3 + 2]) /
-                  256.0f;
-    }
-    const auto points = landmarks.run(grey, {1, 1, landmarkSize, landmarkSize});
-    if (points.empty()) {
-        return std::nullopt;
-    }
-    std::vector<Point2> inCrop;
-    for (std::size_t i = 0; i + 1 < points[0].data.size(); i += 2) {
-        inCrop.push_back({points[0].data[i] * crop.width, points[0].data[i + 1] * crop.height});
-    }
-    const auto five = fivePoints(inCrop);
-    if (!five) {
-        return std::nullopt;
-    }
-    const Bitmap aligned = warp(crop, similarityTransform(alignedFacePoints(), *five),
-                                alignedFaceSize, alignedFaceSize);
-    auto input = planarCentred(aligned);
-    auto outputs = embedding.run(input, {1, 3, alignedFaceSize, alignedFaceSize});
-    if (outputs.empty()) {
-        return std::nullopt;
-    }
-    std::vector<float> features = std::move(outputs[0].data);
-    double norm = 0;
-    for (float v : features) {
-        norm += static_cast<double>(v) * v;
-    }
-    norm = std::sqrt(norm);
-    for (float& v : features) {
-        v = static_cast<float>(v / norm);
-    }
-    return features;
-}
-
-namespace {
-
-std::vector<Keypoint> lookAt(const OnnxModel& pose, const Bitmap& photo,
-                             const SquareRegion& region) {
-    const Bitmap input = warp(photo,
-                              regionTransform(region.left, region.top, region.size, region.size,
-                                              poseInputSize, poseInputSize),
-                              poseInputSize, poseInputSize);
-    std::vector<std::int32_t> data(input.rgb.begin(), input.rgb.end());
-    const auto outputs = pose.run(data, {1, poseInputSize, poseInputSize, 3});
-    if (outputs.empty()) {
-        return {};
-    }
-    return keypointsInPhoto(outputs[0].data, region);
-}
-
-std::vector<Keypoint> refinedKeypoints(const OnnxModel& pose, const Bitmap& photo,
-                                       const SquareRegion& region) {
-    auto keypoints = lookAt(pose, photo, region);
-    if (const auto tighter = regionAroundKeypoints(keypoints)) {
-        auto second = lookAt(pose, photo, *tighter);
-        if (personScore(second) >= personScore(keypoints)) {
-            return second;
+        const auto values =
+            output(models.get(faceLandmarkModel).run(grey, {1, 1, face.height, face.width}), 0);
+        std::vector<Point2> points;
+        for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+            points.push_back({values[i], values[i + 1]});
         }
-    }
-    return keypoints;
+        return points;
+    };
 }
 
-} // namespace
+EmbeddingModelCall embeddingModelCall(Models& models) {
+    return [&models](const Bitmap& aligned) {
+        auto data = planarCentred(aligned);
+        return output(models.get(faceFeatureModel).run(data, {1, 3, aligned.height, aligned.width}),
+                      0);
+    };
+}
 
-std::vector<BodyObservation> detectBodies(const OnnxModel& pose, const Bitmap& photo,
-                                          const std::vector<DetectorRect>& faces) {
-    std::vector<BodyObservation> bodies;
-    for (const auto& face : faces) {
-        const auto keypoints =
-            refinedKeypoints(pose, photo, bodyRegionFromFace(face, photo.width, photo.height));
-        bodies.push_back(bodyObservation(keypoints, photo.width, photo.height));
-    }
-    if (faces.empty()) {
-        // A person seen from behind or with a hidden face: accept the whole-photo look only
-        // when the model is clearly sure, so photos without people stay without bodies.
-        const auto keypoints =
-            refinedKeypoints(pose, photo, wholePhotoRegion(photo.width, photo.height));
-        if (personScore(keypoints) >= 0.45) {
-            bodies.push_back(bodyObservation(keypoints, photo.width, photo.height));
+PoseModelCall poseModelCall(Models& models) {
+    return [&models](const Bitmap& input) {
+        // NHWC int32, 0..255.
+        std::vector<std::int32_t> data(input.rgb.begin(), input.rgb.end());
+        return output(models.get(poseModel).run(data, {1, input.height, input.width, 3}), 0);
+    };
+}
+
+ObjectModelCall objectModelCall(Models& models) {
+    return [&models](const Bitmap& input) {
+        // NHWC float, -1..1.
+        std::vector<float> data(input.rgb.size());
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            data[i] = input.rgb[i] / 127.5f - 1.0f;
         }
-    }
-    return bodies;
+        auto outputs = models.get(objectModel).run(data, {1, input.height, input.width, 3});
+        return ObjectModelOutput{output(outputs, 0), output(outputs, 1)};
+    };
 }
 
 } // namespace modaro::vision

@@ -1,11 +1,17 @@
 #pragma once
 
-#include "vision/bitmap.hpp"
-#include "vision/body_points.hpp"
-#include "vision/geometry.hpp"
+#include "vision/face_alignment.hpp"
+#include "vision/face_detection.hpp"
+#include "vision/object_detection.hpp"
 #include "vision/onnx/onnx_model.hpp"
+#include "vision/pose_estimation.hpp"
 
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,21 +23,45 @@ inline const std::string faceDetectorModel = "fr_detect.onnx";
 inline const std::string faceLandmarkModel = "fr_landmark.onnx";
 inline const std::string faceFeatureModel = "fr_feature.onnx";
 inline const std::string poseModel = "movenet-thunder.onnx";
+inline const std::string objectModel = "ssd_mobilenetv2_oidv4.onnx";
+inline const std::string objectLabels = "ssd_mobilenetv2_oidv4_labels.txt";
 
 // Checks the named model file and loads it, or gives the error text for the user.
 std::variant<OnnxModel, std::string> loadModel(OnnxRuntime& runtime, const std::string& name);
 
-// The face request: every face in the photo, in the detector's order (best score first).
-std::vector<DetectorRect> detectFaces(const OnnxModel& detector, const Bitmap& photo);
+// A model that cannot be loaded while a step runs; its text is for the user.
+struct ModelUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
-// The feature print of one face crop: landmarks, alignment, then the recognition
-// embedding scaled to unit length.
-std::optional<std::vector<float>> faceFeaturePrint(const OnnxModel& landmarks,
-                                                   const OnnxModel& embedding, const Bitmap& crop);
+// The models of one run. A command first checks the files of every model it may need, so a
+// broken installation fails every photo alike; each model is then loaded once, when a
+// step first needs it (a photo without people never loads the pose model), and kept for
+// the rest of the run.
+class Models {
+public:
+    // The problem text of the first file that is missing or damaged, or nothing. A file
+    // found sound is not read again when its model loads.
+    std::optional<std::string> check(const std::vector<std::string>& names);
+    // The loaded model; throws ModelUnavailable when it cannot be loaded.
+    const OnnxModel& get(const std::string& name);
+    // A text file from the models folder, one entry a line (the object labels); throws
+    // ModelUnavailable when it is missing or damaged.
+    const std::vector<std::string>& lines(const std::string& name);
 
-// The body-pose request: one observation per person found, people located from their
-// faces (or, without faces, the whole photo when it clearly shows one person).
-std::vector<BodyObservation> detectBodies(const OnnxModel& pose, const Bitmap& photo,
-                                          const std::vector<DetectorRect>& faces);
+private:
+    std::unique_ptr<OnnxRuntime> runtime_;
+    std::set<std::string> checked_;
+    std::map<std::string, OnnxModel> loaded_;
+    std::map<std::string, std::vector<std::string>> texts_;
+};
+
+// Each model's call as the core's pipelines take it: input pictures in the model's tensor
+// form, outputs back as plain values. The model loads on the first call.
+FaceModelCall faceModelCall(Models& models);
+LandmarkModelCall landmarkModelCall(Models& models);
+EmbeddingModelCall embeddingModelCall(Models& models);
+PoseModelCall poseModelCall(Models& models);
+ObjectModelCall objectModelCall(Models& models);
 
 } // namespace modaro::vision

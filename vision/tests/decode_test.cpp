@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <vips/vips8>
 #include <zlib.h>
 
@@ -112,8 +113,24 @@ TEST_F(Decoding, ReadsEveryPhotoFormat) {
     }
 }
 
+// A text file of exactly `size` bytes.
+void writeText(const fs::path& file, std::size_t size) {
+    std::string text;
+    while (text.size() < size) {
+        text += "not a photo, just some notes\n";
+    }
+    text.resize(size);
+    std::ofstream(file, std::ios::binary) << text;
+}
+
 TEST_F(Decoding, EveryFailureIsUnreadable) {
     std::ofstream(path("notes.jpg")) << "not a photo\n";
+    // Sizes that raw decoders take for headerless sensor dumps.
+    writeText(path("notes-460800.txt"), 460800);
+    writeText(path("notes-3840000.txt"), 3840000);
+    // Neither blocks: a FIFO without a writer, a device that never ends.
+    ASSERT_EQ(::mkfifo(path("fifo.jpg").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", path("zero.jpg"));
     halves(600, 400).jpegsave(path("whole.jpg").c_str());
     {
         std::ifstream whole(path("whole.jpg"), std::ios::binary);
@@ -121,10 +138,26 @@ TEST_F(Decoding, EveryFailureIsUnreadable) {
         std::ofstream(path("truncated.jpg"), std::ios::binary) << bytes.substr(0, bytes.size() / 3);
     }
     std::ofstream(path("empty.png"));
-    for (const char* name : {"notes.jpg", "missing.jpg", "truncated.jpg", "empty.png"}) {
+    for (const char* name : {"notes.jpg", "notes-460800.txt", "notes-3840000.txt", "missing.jpg",
+                             "truncated.jpg", "empty.png", "fifo.jpg", "zero.jpg"}) {
         expectUnreadable(path(name));
     }
     expectUnreadable(folder_);
+    expectUnreadable("/dev/zero");
+}
+
+TEST_F(Decoding, ReadsTheNamedFileWhateverItsName) {
+    // A name ending in "[...]" is a file name, never load options for another file.
+    halves(600, 400).jpegsave(path("b.jpg").c_str());
+    halves(300, 200).jpegsave(path("small.jpg").c_str());
+    fs::copy_file(path("small.jpg"), path("look[1]"));
+    fs::copy_file(path("small.jpg"), path("b.jpg[shrink=4]"));
+    fs::create_symlink(path("small.jpg"), path("link.jpg"));
+    for (const char* name : {"look[1]", "b.jpg[shrink=4]", "link.jpg"}) {
+        EXPECT_EQ(decoded(path(name), 2200).width, 300) << name;
+    }
+    // Only b.jpg exists: no other file stands in for the missing name.
+    expectUnreadable(path("b.jpg[shrink=2]"));
 }
 
 // A PNG whose header claims width x height pixels, followed by a little real data.

@@ -24,20 +24,16 @@ fs::path opencvPhoto(const char* name) {
 class RealDescriptor : public testing::Test {
 protected:
     static void SetUpTestSuite() {
+        ::setenv("ORT_DISABLE_TELEMETRY", "1", 1);
         ::setenv("MODARO_MODELS", VISION_MODELS, 1);
-        runtime_ = new OnnxRuntime;
-        for (const auto& name : {faceDetectorModel, faceLandmarkModel, faceFeatureModel}) {
-            auto loaded = loadModel(*runtime_, name);
-            ASSERT_TRUE(std::holds_alternative<OnnxModel>(loaded)) << std::get<std::string>(loaded);
-            models_.push_back(new OnnxModel(std::get<OnnxModel>(std::move(loaded))));
-        }
+        models_ = new Models;
+        const auto problem =
+            models_->check({faceDetectorModel, faceLandmarkModel, faceFeatureModel});
+        ASSERT_FALSE(problem) << *problem;
     }
     static void TearDownTestSuite() {
-        for (auto* model : models_) {
-            delete model;
-        }
-        models_.clear();
-        delete runtime_;
+        delete models_;
+        models_ = nullptr;
     }
 
     // The descriptor of the tallest face in the photo, as "analyze" computes it.
@@ -48,13 +44,14 @@ protected:
             return std::nullopt;
         }
         const Bitmap& bitmap = std::get<Bitmap>(decoded);
-        const auto faces = tallestFirst(detectFaces(*models_[0], bitmap));
+        const auto faces = tallestFirst(detectFaces(bitmap, faceModelCall(*models_)));
         if (faces.empty()) {
             ADD_FAILURE() << "no face in " << file;
             return std::nullopt;
         }
         return descriptor(bitmap, faces.front(), [](const Bitmap& crop) {
-            return faceFeaturePrint(*models_[1], *models_[2], crop);
+            return faceFeaturePrint(crop, landmarkModelCall(*models_),
+                                    embeddingModelCall(*models_));
         });
     }
 
@@ -68,8 +65,7 @@ protected:
         return dot / std::sqrt(na * nb);
     }
 
-    static inline OnnxRuntime* runtime_ = nullptr;
-    static inline std::vector<OnnxModel*> models_;
+    static inline Models* models_ = nullptr;
 };
 
 TEST_F(RealDescriptor, IsAFiniteUnitVector) {

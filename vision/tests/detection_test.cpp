@@ -1,8 +1,10 @@
 #include "vision/bitmap.hpp"
 #include "vision/face_alignment.hpp"
 #include "vision/face_detection.hpp"
+#include "vision/object_detection.hpp"
 #include "vision/pose_estimation.hpp"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace modaro::vision {
@@ -144,6 +146,325 @@ TEST(PoseEstimation, RegionsFollowTheFaceAndTheKeypoints) {
     EXPECT_NEAR(tight->left + tight->size / 2, 50, 1e-9);
     EXPECT_NEAR(tight->top + tight->size / 2, 100, 1e-9);
     EXPECT_NEAR(tight->size, 280, 1e-9);
+}
+
+// A grey photo with magenta squares (left, top, size in pixels) standing in for faces.
+Bitmap photoWithSquares(int width, int height, const std::vector<std::array<int, 3>>& squares) {
+    Bitmap photo{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3, 128)};
+    for (const auto& [left, top, size] : squares) {
+        for (int y = top; y < top + size; ++y) {
+            for (int x = left; x < left + size; ++x) {
+                auto* p = &photo.rgb[(std::size_t(y) * width + x) * 3];
+                p[0] = 255, p[1] = 0, p[2] = 255;
+            }
+        }
+    }
+    return photo;
+}
+
+// The bounding box of the magenta pixels of a picture, in pixels: x1, y1, x2, y2.
+std::optional<std::array<double, 4>> magentaBox(const Bitmap& input) {
+    double x1 = 1e9, y1 = 1e9, x2 = -1, y2 = -1;
+    for (int y = 0; y < input.height; ++y) {
+        for (int x = 0; x < input.width; ++x) {
+            if (input.at(x, y, 0) > 200 && input.at(x, y, 1) < 60 && input.at(x, y, 2) > 200) {
+                x1 = std::min<double>(x1, x), y1 = std::min<double>(y1, y);
+                x2 = std::max<double>(x2, x + 1), y2 = std::max<double>(y2, y + 1);
+            }
+        }
+    }
+    if (x2 < 0) {
+        return std::nullopt;
+    }
+    return std::array<double, 4>{x1, y1, x2, y2};
+}
+
+// A face model that sees a magenta square as a face when it is at least 12 input pixels
+// high, with a fixed score, and counts its calls.
+struct SquareFaceModel {
+    float score;
+    int calls = 0;
+    FaceModelOutput operator()(const Bitmap& input) {
+        ++calls;
+        const auto found = magentaBox(input);
+        if (!found || (*found)[3] - (*found)[1] < 12) {
+            return {{1.f, 0.f}, {0.f, 0.f, 0.f, 0.f}};
+        }
+        const auto& [x1, y1, x2, y2] = *found;
+        return {{1.f - score, score},
+                {float(x1 / input.width), float(y1 / input.height), float(x2 / input.width),
+                 float(y2 / input.height)}};
+    }
+};
+
+TEST(FacePipeline, WholePhotoAndTilesWithTheirThresholds) {
+    const struct {
+        std::array<int, 3> square;
+        float score;
+        bool found;
+    } cases[] = {
+        // 300 px: whole in the first look, which is content with 0.75.
+        {{1000, 500, 300}, 0.75f, true},
+        {{1000, 500, 300}, 0.95f, true},
+        // 30 px: only a quarter-size tile shows it large enough, and tiles need 0.8.
+        {{1500, 1000, 30}, 0.9f, true},
+        {{1500, 1000, 30}, 0.75f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.square[2] << " px at " << c.score);
+        SquareFaceModel model{c.score};
+        const auto faces = detectFaces(photoWithSquares(2200, 1467, {c.square}), std::ref(model));
+        EXPECT_EQ(model.calls, int(detectionTiles(2200, 1467).size()));
+        ASSERT_EQ(faces.size(), c.found ? 1u : 0u);
+        if (c.found) {
+            // Seen by several tiles and levels, reported once, where the square is.
+            const Box b = box(faces[0]);
+            const double size = c.square[2];
+            EXPECT_NEAR(b[0] * 2200, c.square[0], 0.1 * size + 8);
+            EXPECT_NEAR(b[1] * 1467, c.square[1], 0.1 * size + 8);
+            EXPECT_NEAR(b[3] * 1467, size, 0.2 * size + 8);
+        }
+    }
+    SquareFaceModel model{0.99f};
+    EXPECT_TRUE(detectFaces(photoWithSquares(2200, 1467, {}), std::ref(model)).empty());
+}
+
+// A pose model that reports 17 keypoints down the middle of its input, from 10 % to 90 %
+// of its height, with the scores of its script, one per call (the last one repeats).
+struct ScriptedPoseModel {
+    std::vector<float> scores;
+    int calls = 0;
+    std::vector<float> operator()(const Bitmap&) {
+        const float score = scores[std::min<std::size_t>(calls++, scores.size() - 1)];
+        std::vector<float> output;
+        for (int i = 0; i < 17; ++i) {
+            output.insert(output.end(), {0.1f + 0.05f * i, 0.5f, score});
+        }
+        return output;
+    }
+};
+
+TEST(PosePipeline, LooksTwiceAndKeepsTheSurerLook) {
+    const Bitmap photo = photoWithSquares(1000, 800, {});
+    const auto face = detectorRectFromTopLeft(0.45, 0.1, 0.05, 0.06);
+    const struct {
+        std::vector<float> scores;
+        int calls;
+        float kept;
+    } cases[] = {
+        {{0.5f, 0.6f}, 2, 0.6f}, // the tighter second look is surer
+        {{0.6f, 0.5f}, 2, 0.6f}, // it is not: the first look stays
+        {{0.2f}, 1, 0.2f},       // too few keypoints for a tighter region
+    };
+    for (const auto& c : cases) {
+        ScriptedPoseModel model{c.scores};
+        const auto bodies = detectBodies(photo, {face}, {}, std::ref(model));
+        EXPECT_EQ(model.calls, c.calls);
+        ASSERT_EQ(bodies.size(), 1u);
+        EXPECT_EQ(bodies[0].at("nose").confidence, c.kept);
+    }
+}
+
+TEST(PosePipeline, WholePhotoOnlyWithoutFacesOrPeopleAndOnlyWhenSure) {
+    const Bitmap photo = photoWithSquares(1000, 800, {});
+    const struct {
+        float score;
+        std::size_t bodies;
+    } cases[] = {{0.5f, 1}, {0.46f, 1}, {0.44f, 0}};
+    for (const auto& c : cases) {
+        ScriptedPoseModel model{{c.score}};
+        EXPECT_EQ(detectBodies(photo, {}, {}, std::ref(model)).size(), c.bodies) << c.score;
+    }
+    // A person the object detector found is looked at in place of the whole photo, and has
+    // a body when the pose model is fairly sure of one.
+    ScriptedPoseModel model{{0.3f}};
+    const auto bodies = detectBodies(photo, {}, {{0.1, 0.2, 0.2, 0.7}}, std::ref(model));
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_NEAR(bodies[0].at("nose").x, 0.2, 0.05);
+    ScriptedPoseModel unsure{{0.2f}};
+    EXPECT_TRUE(detectBodies(photo, {}, {{0.1, 0.2, 0.2, 0.7}}, std::ref(unsure)).empty());
+}
+
+// A grey photo with standing people drawn as bars (left, top, width, height in pixels):
+// red and blue full, green growing from 0 at the head to 255 at the feet, so that any part
+// of a bar tells where on the body it is.
+Bitmap photoWithPeople(int width, int height, const std::vector<std::array<int, 4>>& people) {
+    Bitmap photo{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3, 128)};
+    for (const auto& [left, top, w, h] : people) {
+        for (int y = top; y < top + h; ++y) {
+            for (int x = left; x < left + w; ++x) {
+                auto* p = &photo.rgb[(std::size_t(y) * width + x) * 3];
+                p[0] = 255, p[1] = std::uint8_t(255 * (y - top) / (h - 1)), p[2] = 255;
+            }
+        }
+    }
+    return photo;
+}
+
+// A pose model that finds its 17 keypoints evenly down the body of the bar it sees, sure of
+// those in its input and unsure of the rest, as a real model is of joints out of view.
+std::vector<float> barPose(const Bitmap& input) {
+    std::vector<float> output;
+    for (int i = 0; i < 17; ++i) {
+        const double green = 255.0 * (i + 0.5) / 17;
+        double sumX = 0, sumY = 0;
+        int count = 0;
+        for (int y = 0; y < input.height; ++y) {
+            for (int x = 0; x < input.width; ++x) {
+                if (input.at(x, y, 0) > 200 && input.at(x, y, 2) > 200 &&
+                    std::abs(input.at(x, y, 1) - green) < 4) {
+                    sumX += x, sumY += y, ++count;
+                }
+            }
+        }
+        if (count > 0) {
+            output.insert(output.end(), {float(sumY / count / input.height),
+                                         float(sumX / count / input.width), 0.9f});
+        } else {
+            output.insert(output.end(), {0.5f, 0.5f, 0.05f});
+        }
+    }
+    return output;
+}
+
+TEST(PosePipeline, PeopleFoundBothWaysHaveOneBody) {
+    // Three people 800 px tall; the first two faces were found, the third is turned away.
+    const Bitmap photo = photoWithPeople(
+        2000, 1000, {{280, 100, 40, 800}, {1080, 100, 40, 800}, {1680, 100, 40, 800}});
+    const std::vector<DetectorRect> faces{detectorRectFromTopLeft(0.13, 0.1, 0.04, 0.1),
+                                          detectorRectFromTopLeft(0.53, 0.1, 0.04, 0.1)};
+    // Person boxes: around the first face, around the third person, and one holding the
+    // second person's legs only.
+    const std::vector<Box> people{
+        {0.13, 0.08, 0.05, 0.84}, {0.83, 0.08, 0.05, 0.84}, {0.53, 0.55, 0.05, 0.37}};
+    EXPECT_EQ(peopleWithoutFaces(people, faces).size(), 2u);
+    const auto bodies = detectBodies(photo, faces, people, barPose);
+    ASSERT_EQ(bodies.size(), 3u);
+    EXPECT_NEAR(bodies[0].at("nose").x, 0.15, 0.01);
+    EXPECT_NEAR(bodies[1].at("nose").x, 0.55, 0.01);
+    EXPECT_NEAR(bodies[2].at("nose").x, 0.85, 0.01);
+    EXPECT_NEAR(bodies[2].at("nose").y, 1 - 0.125, 0.02);
+}
+
+TEST(SamePerson, ComparesTheKeypointsBothAreSureOf) {
+    std::vector<Keypoint> a;
+    for (int i = 0; i < 17; ++i) {
+        a.push_back({100.0, 100.0 + 20 * i, 0.9f});
+    }
+    auto near = a, far = a, unsure = a;
+    for (auto& k : near) {
+        k.x += 10; // extent 320 * 1.4: within a tenth
+    }
+    for (auto& k : far) {
+        k.x += 200;
+    }
+    for (auto& k : unsure) {
+        k.score = 0.1f;
+    }
+    EXPECT_TRUE(samePerson(a, near));
+    EXPECT_FALSE(samePerson(a, far));
+    EXPECT_FALSE(samePerson(a, unsure));
+}
+
+TEST(ObjectAnchors, FollowTheDetectorsLayout) {
+    const auto& anchors = objectAnchors();
+    ASSERT_EQ(anchors.size(), 1917u);
+    // First cell of the 19 x 19 map: scale 0.1 square, then 0.2 at ratios 2 and 1/2.
+    EXPECT_NEAR(anchors[0].centreX, 0.5 / 19, 1e-9);
+    EXPECT_NEAR(anchors[0].width, 0.1, 1e-9);
+    EXPECT_NEAR(anchors[1].width, 0.2 * std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(anchors[1].height, 0.2 / std::sqrt(2.0), 1e-9);
+    // The last anchor: the single cell of the coarsest map, between scale 0.95 and 1.
+    EXPECT_NEAR(anchors.back().centreX, 0.5, 1e-9);
+    EXPECT_NEAR(anchors.back().width, std::sqrt(0.95), 1e-9);
+    // The second map starts after 19 * 19 * 3 anchors, six per cell of 10 x 10.
+    EXPECT_NEAR(anchors[1083].centreX, 0.05, 1e-9);
+    EXPECT_NEAR(anchors[1083].width, 0.35, 1e-9);
+}
+
+TEST(ObjectDecoding, OffsetsMoveAnchorsAndEveryClassAboveTheThresholdCounts) {
+    const std::vector<std::string> labels{"???", "Person", "Footwear"};
+    const std::vector<Anchor> anchors{{0.5, 0.5, 0.2, 0.4}, {0.2, 0.2, 0.1, 0.1}};
+    const float logit = std::log(0.6f / 0.4f); // confidence 0.6
+    const ObjectModelOutput output{
+        // Moved right by half the anchor width, twice as tall (log 2 * 5); unchanged.
+        {0.f, 5.f, float(std::log(2.0) * 5), 0.f, 0.f, 0.f, 0.f, 0.f},
+        // Background sure, Person 0.6, Footwear 0.6; all below.
+        {9.f, logit, logit, 9.f, -3.f, -3.f}};
+    const auto objects = decodeObjects(output, labels, anchors, 0.5f);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0].label, "Person");
+    EXPECT_EQ(objects[1].label, "Footwear");
+    EXPECT_NEAR(objects[0].confidence, 0.6f, 1e-5);
+    EXPECT_NEAR(objects[0].box[0], 0.5, 1e-6);
+    EXPECT_NEAR(objects[0].box[1], 0.1, 1e-6);
+    EXPECT_NEAR(objects[0].box[2], 0.2, 1e-6);
+    EXPECT_NEAR(objects[0].box[3], 0.8, 1e-6);
+    EXPECT_TRUE(decodeObjects(output, labels, anchors, 0.7f).empty());
+}
+
+TEST(ObjectDecoding, SuppressionKeepsOtherClassesAndSeparateObjects) {
+    const auto kept = suppressObjectOverlaps({{"Person", 0.5f, {0, 0, 0.5, 1}},
+                                              {"Person", 0.6f, {0.02, 0, 0.5, 1}},
+                                              {"Footwear", 0.4f, {0.02, 0, 0.5, 1}},
+                                              {"Person", 0.45f, {0.6, 0, 0.3, 1}}},
+                                             0.4);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].confidence, 0.6f);
+    EXPECT_EQ(kept[1].confidence, 0.45f);
+    EXPECT_EQ(kept[2].label, "Footwear");
+    // The upper half of a person, found by a tile that cut the rest: part of the person.
+    EXPECT_EQ(suppressObjectOverlaps(
+                  {{"Person", 0.5f, {0, 0, 0.5, 1}}, {"Person", 0.6f, {0.1, 0, 0.3, 0.5}}}, 0.4)
+                  .size(),
+              1u);
+    // People for pose: Person boxes at or above the confidence asked for.
+    const auto people = boxesOf(kept, "Person", 0.5f);
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(people[0][0], 0.02);
+}
+
+// An object model that sees a magenta square as a Person when it covers at least 5 % of
+// its input's height, with the box where the square is.
+ObjectModelOutput squarePeople(const Bitmap& input) {
+    const auto& anchors = objectAnchors();
+    ObjectModelOutput output{std::vector<float>(anchors.size() * 4, 0.f),
+                             std::vector<float>(anchors.size() * 2, -9.f)};
+    const auto found = magentaBox(input);
+    if (found && (*found)[3] - (*found)[1] >= 0.05 * input.height) {
+        // The last anchor is the whole input: offsets that turn it into the square.
+        const auto& [x1, y1, x2, y2] = *found;
+        const auto& a = anchors.back();
+        const double cx = (x1 + x2) / 2 / input.width, cy = (y1 + y2) / 2 / input.height;
+        const double w = (x2 - x1) / input.width, h = (y2 - y1) / input.height;
+        float* offsets = &output.boxes[(anchors.size() - 1) * 4];
+        offsets[0] = float((cy - a.centreY) / a.height * 10);
+        offsets[1] = float((cx - a.centreX) / a.width * 10);
+        offsets[2] = float(std::log(h / a.height) * 5);
+        offsets[3] = float(std::log(w / a.width) * 5);
+        output.logits[(anchors.size() - 1) * 2 + 1] = 1.f;
+    }
+    return output;
+}
+
+TEST(ObjectDetection, FindsSmallPeopleInTilesOnceInPhotoCoordinates) {
+    const std::vector<std::string> labels{"???", "Person"};
+    const struct {
+        std::array<int, 3> square;
+    } cases[] = {
+        {{900, 500, 400}}, // large: the whole photo shows it; tiles cut it
+        {{300, 300, 50}},  // small: under 5 % of the whole photo, seen by a tile
+    };
+    for (const auto& c : cases) {
+        const auto objects =
+            detectObjects(photoWithSquares(2200, 1467, {c.square}), squarePeople, labels);
+        ASSERT_EQ(objects.size(), 1u) << c.square[2];
+        EXPECT_EQ(objects[0].label, "Person");
+        EXPECT_NEAR(objects[0].box[0] * 2200, c.square[0], 4);
+        EXPECT_NEAR(objects[0].box[1] * 1467, c.square[1], 4);
+        EXPECT_NEAR(objects[0].box[2] * 2200, c.square[2], 6);
+    }
+    EXPECT_TRUE(detectObjects(photoWithSquares(2200, 1467, {}), squarePeople, labels).empty());
 }
 
 } // namespace

@@ -88,6 +88,28 @@ class RealModelTest(unittest.TestCase):
         self.assertLess(joints["rightHip"][1], joints["rightKnee"][1])
         self.assertTrue(inside(joints["nose"], MESSI_FACE, margin=0.03))
 
+    def test_person_without_a_face_gets_a_body(self):
+        # basketball1: a player facing the camera and, on the right, one turned away; made
+        # small in a large photo, only the object detector finds the second one.
+        canvas = os.path.join(self.folder, "players.jpg")
+        scaled = os.path.join(self.folder, "players.v")
+        subprocess.run(["vips", "resize", vision_photos.opencv_photo("basketball1.png"), scaled,
+                        "1.5"], check=True)
+        subprocess.run(["vips", "embed", scaled, canvas, "2500", "2800", "6000", "4000",
+                        "--extend", "black"], check=True)
+
+        def placed(box):
+            return [(2500 + box[0] * 960) / 6000, (2800 + box[1] * 720) / 4000,
+                    box[2] * 960 / 6000, box[3] * 720 / 4000]
+
+        facing, turned_away = placed([0.05, 0.15, 0.20, 0.85]), placed([0.68, 0.03, 0.32, 0.97])
+        result = vision("pose", canvas)
+        self.assertEqual(len(result["faces"]), 1)
+        self.assertEqual(len(result["poses"]), 2, result["poses"])
+        for body, person in zip(result["poses"], (facing, turned_away)):
+            self.assertIn("neck", body)
+            self.assertTrue(inside(body["neck"], person), (body["neck"], person))
+
     def test_portrait_pose(self):
         result = vision("pose", vision_photos.astronaut())
         self.assertEqual(len(result["poses"]), 1)

@@ -27,6 +27,12 @@ class ProtocolTest(unittest.TestCase):
         cls.text = os.path.join(cls.folder, "notes.jpg")
         with open(cls.text, "w") as out:
             out.write("not a photo\n")
+        # A size that raw decoders take for a headerless sensor dump.
+        cls.sized_text = os.path.join(cls.folder, "notes.txt")
+        with open(cls.sized_text, "w") as out:
+            out.write(("not a photo\n" * 40000)[:460800])
+        cls.fifo = os.path.join(cls.folder, "fifo.jpg")
+        os.mkfifo(cls.fifo)
         cls.missing = os.path.join(cls.folder, "missing.jpg")
         cls.broken = os.path.join(cls.folder, "broken.png")
         with open(cls.plain, "rb") as whole, open(cls.broken, "wb") as part:
@@ -61,7 +67,8 @@ class ProtocolTest(unittest.TestCase):
 
     def test_unreadable_photos(self):
         for command in ("faces", "pose"):
-            for path in (self.missing, self.text, self.folder, self.broken):
+            for path in (self.missing, self.text, self.sized_text, self.folder, self.broken,
+                         self.fifo, "/dev/zero"):
                 with self.subTest(command=command, path=path):
                     self.assertFails(run(command, path), "无法读取图像")
 
@@ -82,6 +89,11 @@ class ProtocolTest(unittest.TestCase):
     def test_photo_without_faces(self):
         result = run("faces", self.plain, "ignored", "arguments")
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"[]", b""))
+        # A name ending in "[...]" is the file's name, not load options.
+        bracketed = os.path.join(self.folder, "look[1]")
+        shutil.copy(self.plain, bracketed)
+        result = run("faces", bracketed)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"[]", b""))
         result = run("pose", self.plain)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stderr, b"")
@@ -97,6 +109,23 @@ class ProtocolTest(unittest.TestCase):
         boxes = json.loads(result.stdout)
         self.assertEqual(len(boxes), 1)
         self.assertEqual(len(boxes[0]), 4)
+
+    def test_a_run_writes_nothing_but_its_output(self):
+        home = tempfile.mkdtemp(prefix="vision-home-")
+        temporary = tempfile.mkdtemp(prefix="vision-tmp-")
+        try:
+            env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+            env.update(HOME=home, TMPDIR=temporary)
+            for arguments in (["faces", vision_photos.astronaut()], ["pose", self.plain],
+                              ["faces", self.text]):
+                with self.subTest(arguments=arguments):
+                    run(*arguments, env=env)
+                    left = [os.path.join(d, n) for root in (home, temporary)
+                            for d, dirs, files in os.walk(root) for n in dirs + files]
+                    self.assertEqual(left, [])
+        finally:
+            shutil.rmtree(home)
+            shutil.rmtree(temporary)
 
     def models_copy(self):
         models = os.path.join(os.path.dirname(BINARY), "..", "resources", "models")
@@ -114,6 +143,10 @@ class ProtocolTest(unittest.TestCase):
         message = result.stderr.decode("utf-8")
         self.assertIn(os.path.join(copy, "movenet-thunder.onnx"), message)
         self.assertIn("tools/setup.sh", message)
+        os.remove(os.path.join(copy, "ssd_mobilenetv2_oidv4_labels.txt"))
+        result = run("pose", self.plain, env=env)
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
+        self.assertIn("ssd_mobilenetv2_oidv4_labels.txt", result.stderr.decode("utf-8"))
         with open(os.path.join(copy, "fr_detect.onnx"), "r+b") as model:
             model.truncate(1000)
         result = run("faces", self.plain, env=env)

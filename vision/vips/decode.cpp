@@ -1,11 +1,16 @@
 #include "vision/vips/decode.hpp"
 
 #include "vision/libraw/raw_decode.hpp"
+#include "vision/photo_format.hpp"
 
+#include <array>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vips/vips8>
 
 namespace modaro::vision {
@@ -31,11 +36,49 @@ struct VipsStarted {
     }
 };
 
+// The photo file, open for reading. Only a regular file (after following links) counts:
+// a FIFO or a device such as /dev/zero would block or never end. Opening without blocking
+// keeps a FIFO without a writer from holding the run before it is looked at.
+class PhotoFile {
+public:
+    explicit PhotoFile(const std::filesystem::path& path)
+        : descriptor_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+        struct stat status {};
+        if (descriptor_ >= 0 && (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode))) {
+            ::close(descriptor_);
+            descriptor_ = -1;
+        }
+    }
+    ~PhotoFile() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    PhotoFile(const PhotoFile&) = delete;
+    PhotoFile& operator=(const PhotoFile&) = delete;
+
+    bool isOpen() const { return descriptor_ >= 0; }
+    int descriptor() const { return descriptor_; }
+
+    // The file's first bytes (fewer for a shorter file).
+    std::vector<std::uint8_t> head(std::size_t length) const {
+        std::vector<std::uint8_t> bytes(length);
+        const ssize_t count = ::pread(descriptor_, bytes.data(), length, 0);
+        bytes.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+        return bytes;
+    }
+
+private:
+    int descriptor_;
+};
+
 // The photo's header, read without decoding; nothing when libvips has no loader for it.
-std::optional<vips::VImage> header(const std::string& path) {
+// libvips reads the open file itself: given a file name it would take a trailing "[...]"
+// as load options and so read another file, or fail on a name like "look[1]".
+std::optional<vips::VImage> header(const vips::VSource& source) {
     try {
-        return vips::VImage::new_from_file(
-            path.c_str(),
+        return vips::VImage::new_from_source(
+            source, "",
             vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail", TRUE));
     } catch (const vips::VError&) {
         return std::nullopt;
@@ -51,7 +94,7 @@ bool loadedBy(const vips::VImage& header, std::string_view kind) {
     return std::string_view(loader).find(kind) != std::string_view::npos;
 }
 
-vips::VImage shrunkUpright(const std::string& path, const vips::VImage& header, int size) {
+vips::VImage shrunkUpright(const vips::VSource& source, const vips::VImage& header, int size) {
     using vips::VImage;
     // The header promises the size: an oversized promise is refused before any decode.
     const auto pixels =
@@ -62,16 +105,18 @@ vips::VImage shrunkUpright(const std::string& path, const vips::VImage& header, 
     if (loadedBy(header, "heif")) {
         // thumbnail() would take a HEIF's embedded preview when it is big enough; the photo
         // must come from its full image.
-        return VImage::new_from_file(path.c_str())
+        return VImage::new_from_source(source, "")
             .autorot()
             .thumbnail_image(size,
                              VImage::option()->set("height", size)->set("size", VIPS_SIZE_DOWN));
     }
-    return VImage::thumbnail(path.c_str(), size,
-                             VImage::option()
-                                 ->set("height", size)
-                                 ->set("size", VIPS_SIZE_DOWN)
-                                 ->set("fail_on", VIPS_FAIL_ON_ERROR));
+    // For a source, libvips takes the loader's options from the option string only: its
+    // own "fail_on" would be ignored and a truncated photo decoded in part.
+    return VImage::thumbnail_source(source, size,
+                                    VImage::option()
+                                        ->set("height", size)
+                                        ->set("size", VIPS_SIZE_DOWN)
+                                        ->set("option_string", "fail_on=error"));
 }
 
 vips::VImage asSRGB8(vips::VImage picture) {
@@ -116,11 +161,14 @@ std::variant<Bitmap, PhotoVisionError> shrunk(Bitmap full, int size) {
 
 std::variant<Bitmap, PhotoVisionError> image(const std::filesystem::path& path, int size) {
     static const VipsStarted started;
+    const PhotoFile file(path);
+    if (!file.isOpen()) {
+        return PhotoVisionError{unreadableImage};
+    }
     try {
-        const auto opened = header(path.string());
         // Camera raw files are TIFF-like or of formats libvips does not read; read as TIFF
         // they would give their embedded preview.
-        if (!opened || loadedBy(*opened, "tiff")) {
+        if (identifiesCameraRaw(file.head(cameraRawHeaderLength))) {
             if (auto raw = decodeCameraRaw(path, size, maximumPixelCount)) {
                 if (auto* error = std::get_if<PhotoVisionError>(&*raw)) {
                     return *error;
@@ -128,10 +176,12 @@ std::variant<Bitmap, PhotoVisionError> image(const std::filesystem::path& path, 
                 return shrunk(std::get<Bitmap>(std::move(*raw)), size);
             }
         }
+        const auto source = vips::VSource::new_from_descriptor(file.descriptor());
+        const auto opened = header(source);
         if (!opened) {
             return PhotoVisionError{unreadableImage};
         }
-        return toBitmap(asSRGB8(shrunkUpright(path.string(), *opened, size)));
+        return toBitmap(asSRGB8(shrunkUpright(source, *opened, size)));
     } catch (const vips::VError&) {
         return PhotoVisionError{unreadableImage};
     }
