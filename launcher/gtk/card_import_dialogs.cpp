@@ -5,8 +5,6 @@
 namespace modaro::launcher {
 namespace {
 
-constexpr const char* attachedSheetKey = "modaro-attached-sheet";
-
 struct PendingQuestion {
     std::function<void(int)> done;
 };
@@ -53,34 +51,6 @@ GtkWindow* showQuestion(GtkWindow* parent, const std::string& message,
 }
 
 } // namespace
-
-void attachSheet(GtkWindow* window, GtkWindow* sheet) {
-    g_object_set_data(G_OBJECT(window), attachedSheetKey, sheet);
-    // The window may go first (the sheet goes with it); only a live window is told.
-    auto* weakWindow = new GWeakRef;
-    g_weak_ref_init(weakWindow, window);
-    g_signal_connect_data(
-        sheet, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer data) {
-            auto* ref = static_cast<GWeakRef*>(data);
-            if (GObject* owner = G_OBJECT(g_weak_ref_get(ref))) {
-                if (g_object_get_data(owner, attachedSheetKey) == gone) {
-                    g_object_set_data(owner, attachedSheetKey, nullptr);
-                }
-                g_object_unref(owner);
-            }
-        }),
-        weakWindow,
-        [](gpointer data, GClosure*) {
-            auto* ref = static_cast<GWeakRef*>(data);
-            g_weak_ref_clear(ref);
-            delete ref;
-        },
-        GConnectFlags{});
-}
-
-bool hasAttachedSheet(GtkWindow* window) {
-    return window && g_object_get_data(G_OBJECT(window), attachedSheetKey) != nullptr;
-}
 
 bool WorkbenchSheets::hasAttachedSheet() const {
     return modaro::launcher::hasAttachedSheet(windows_.mainWindow());

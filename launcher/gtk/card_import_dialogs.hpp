@@ -27,8 +27,4 @@ private:
     WindowShell& windows_;
 };
 
-// Marks sheet as the one attached to window until the sheet goes away.
-void attachSheet(GtkWindow* window, GtkWindow* sheet);
-bool hasAttachedSheet(GtkWindow* window);
-
 } // namespace modaro::launcher

@@ -5,6 +5,8 @@
 namespace modaro::launcher {
 namespace {
 
+constexpr const char* attachedSheetKey = "modaro-attached-sheet";
+
 struct PendingChooser {
     std::function<void(std::optional<std::vector<std::string>>)> done;
 };
@@ -35,6 +37,7 @@ void onResponse(GtkDialog* dialog, int response, gpointer data) {
     }
     // The sheet is gone before its outcome is handled, so the next one may open.
     auto done = std::exchange(pending->done, nullptr);
+    detachSheet(GTK_WINDOW(dialog));
     gtk_window_destroy(GTK_WINDOW(dialog));
     if (done) {
         done(std::move(paths));
@@ -59,6 +62,41 @@ void addFilter(GtkFileChooser* chooser, const FileChooserRequest& request) {
 }
 
 } // namespace
+
+void attachSheet(GtkWindow* window, GtkWindow* sheet) {
+    g_object_set_data(G_OBJECT(window), attachedSheetKey, sheet);
+    // The window may go first (the sheet goes with it); only a live window is told.
+    auto* weakWindow = new GWeakRef;
+    g_weak_ref_init(weakWindow, window);
+    g_signal_connect_data(
+        sheet, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer data) {
+            auto* ref = static_cast<GWeakRef*>(data);
+            if (GObject* owner = G_OBJECT(g_weak_ref_get(ref))) {
+                if (g_object_get_data(owner, attachedSheetKey) == gone) {
+                    g_object_set_data(owner, attachedSheetKey, nullptr);
+                }
+                g_object_unref(owner);
+            }
+        }),
+        weakWindow,
+        [](gpointer data, GClosure*) {
+            auto* ref = static_cast<GWeakRef*>(data);
+            g_weak_ref_clear(ref);
+            delete ref;
+        },
+        GConnectFlags{});
+}
+
+bool hasAttachedSheet(GtkWindow* window) {
+    return window && g_object_get_data(G_OBJECT(window), attachedSheetKey) != nullptr;
+}
+
+void detachSheet(GtkWindow* sheet) {
+    GtkWindow* window = gtk_window_get_transient_for(sheet);
+    if (window && g_object_get_data(G_OBJECT(window), attachedSheetKey) == sheet) {
+        g_object_set_data(G_OBJECT(window), attachedSheetKey, nullptr);
+    }
+}
 
 GtkWindow* showFileChooser(GtkWindow* parent, const FileChooserRequest& request,
                            std::function<void(std::optional<std::vector<std::string>>)> done) {

@@ -13,6 +13,12 @@ namespace modaro::launcher {
 //
 // GTK's chooser picks either files or folders: a request for both opens a file
 // chooser in which a folder opens on confirm rather than being chosen.
+// The sheet open on a window: set when it opens, cleared before its completion runs
+// (a response comes before the dialog is finally gone) or when it goes away.
+void attachSheet(GtkWindow* window, GtkWindow* sheet);
+void detachSheet(GtkWindow* sheet);
+bool hasAttachedSheet(GtkWindow* window);
+
 GtkWindow* showFileChooser(GtkWindow* parent, const FileChooserRequest& request,
                            std::function<void(std::optional<std::vector<std::string>>)> done);
 

@@ -38,7 +38,8 @@ def in_private_network():
 if __name__ == "__main__":
     in_private_network()
 
-from launcher_e2e import HeadlessDesktop, LauncherRun, ServiceOnPort, port_open, wait_for  # noqa: E402
+from launcher_e2e import (HeadlessDesktop, LauncherRun, ServiceOnPort, colour_count,  # noqa: E402
+                          port_open, wait_for)
 
 ATSPI_TEXTS = os.path.join(HERE, "..", "..", "tools", "testkit", "picker_atspi_texts.py")
 SCREENSHOTS = os.environ.get("MODARO_CARDS_SCREENSHOTS", "/tmp")
@@ -159,13 +160,22 @@ class CardsEndToEnd(unittest.TestCase):
     def asked(self):
         return len(self.hook_calls("modaroCanImportCard"))
 
-    def wait_window(self, title, gone=False, timeout=30):
+    def wait_window(self, title, gone=False, timeout=30, other_than=None):
         if gone:
             self.assertTrue(wait_for(lambda: not self.desk.find_windows("^" + title + "$"),
                                      timeout=timeout), f"{title} stays open")
             return None
-        found = wait_for(lambda: self.desk.find_windows("^" + title + "$"), timeout=timeout)
+        found = wait_for(lambda: [w for w in self.desk.find_windows("^" + title + "$")
+                                  if w != other_than], timeout=timeout)
         self.assertTrue(found, f"no window {title}")
+        # Mapped comes before drawn, and keys typed before then are lost: wait until
+        # the window shows more than its plain background.
+        shot = os.path.join(self.workdir, "window.png")
+
+        def painted():
+            self.desk.run(["import", "-window", found[0], shot], timeout=30)
+            return colour_count(shot) > 40
+        self.assertTrue(wait_for(painted, timeout=timeout, interval=0.5), f"{title} never drawn")
         return found[0]
 
     def type_location(self, window, text):
@@ -221,7 +231,7 @@ class CardsEndToEnd(unittest.TestCase):
         self.assertEqual(self.import_calls()[-1]["args"], [[a.photo()], "look", False])
 
         # The next card follows at once: its chooser opens on its own DCIM.
-        chooser = self.wait_window(TITLES["card"]["zh"])
+        chooser = self.wait_window(TITLES["card"]["zh"], other_than=chooser)
         self.type_location(chooser, "cardB.JPG")
         question = self.wait_window(TITLES["category"]["zh"])
         self.desk.run(["xdotool", "windowactivate", "--sync", question], timeout=10)
@@ -243,8 +253,7 @@ class CardsEndToEnd(unittest.TestCase):
         self.desk.run(["xdotool", "windowactivate", "--sync", chooser], timeout=10)
         self.desk.key("Escape")
         # The next offer is for E: D went with its unmount.
-        self.wait_window(TITLES["card"]["zh"], gone=True)
-        chooser = self.wait_window(TITLES["card"]["zh"])
+        chooser = self.wait_window(TITLES["card"]["zh"], other_than=chooser)
         self.type_location(chooser, "cardE.JPG")
         question = self.wait_window(TITLES["category"]["zh"])
         self.desk.run(["xdotool", "windowactivate", "--sync", question], timeout=10)
