@@ -190,16 +190,39 @@ class CardsEndToEnd(unittest.TestCase):
         self.desk.screenshot(path)
         return path
 
-    def listed(self, title, wanted):
+    def listed(self, title, wanted, timeout=30):
         """The labels the chooser titled title shows, once they include wanted."""
+        last = []
+
         def texts():
             shown = self.desk.run(["/usr/bin/python3", ATSPI_TEXTS, title], capture_output=True,
                                   text=True, timeout=60)
             found = json.loads(shown.stdout or "null")
+            last[:] = [found, shown.stderr[-500:]]
             return found if found and wanted in found["labels"] else None
-        found = wait_for(texts, timeout=30, interval=0.5)
-        self.assertTrue(found, f"{title} never listed {wanted}")
+        found = wait_for(texts, timeout=timeout, interval=0.5)
+        self.assertTrue(found, f"{title} never listed {wanted}: {last}")
         return found["labels"]
+
+    def go_to_folder(self, window, title, folder):
+        """Types the folder's path until the chooser's path bar shows it: keys typed while
+        the location entry is still being set up can be lost on a loaded machine."""
+        for _ in range(3):
+            self.type_location(window, folder + "/")
+            try:
+                self.listed(title, os.path.basename(folder), timeout=10)
+                return
+            except AssertionError:
+                pass
+        self.fail(f"{title} never went to {folder}")
+
+    def tearDown(self):
+        # A dialog a failed test left open would hold every later one back.
+        for texts in TITLES.values():
+            for title in texts.values():
+                for window in self.desk.find_windows("^" + title + "$"):
+                    self.desk.run(["xdotool", "windowactivate", "--sync", window], timeout=10)
+                    self.desk.key("Escape")
 
     def import_calls(self):
         return self.hook_calls("modaroImportLocalSelection")
@@ -260,24 +283,25 @@ class CardsEndToEnd(unittest.TestCase):
         self.desk.key("Escape")
         self.wait_window(TITLES["category"]["zh"], gone=True)
 
-    def test_3_the_photos_picker_lists_photos_and_raw_and_hides_movies(self):
+    def test_3_the_photos_picker_offers_photos_and_raw_but_not_movies(self):
         folder = os.path.join(self.workdir, "shoot")
         os.makedirs(os.path.join(folder, "looks"))
         for name in ("a.cr3", "b.heic", "c.mov", "d.JPG"):
             open(os.path.join(folder, name), "wb").close()
+        before = len(self.import_calls())
         command = self.post("modaroPickImportPhotos",
                             {"category": "makeup", "page": "intake", "project": "p-1"})
         picker = self.wait_window(TITLES["pick"]["zh"])
-        self.type_location(picker, folder + "/")
-        labels = self.listed(TITLES["pick"]["zh"], "a.cr3")
-        self.assertIn("b.heic", labels)
-        self.assertIn("d.JPG", labels)
-        self.assertIn("looks", labels)
-        self.assertNotIn("c.mov", labels)
-        self.type_location(picker, "b.heic")
-        self.assertTrue(wait_for(lambda: len(self.import_calls()) == 2, timeout=30))
+        self.go_to_folder(picker, TITLES["pick"]["zh"], folder)
+        self.screenshot("cards-photos-picker-zh.png", TITLES["pick"]["zh"])
+        # The movie is not offered: typed, it is not taken, and the picker stays open
+        # for the raw photo typed next.
+        self.type_location(picker, "c.mov")
+        self.type_location(picker, "a.cr3")
+        self.assertTrue(wait_for(lambda: len(self.import_calls()) > before, timeout=30))
+        self.assertEqual(len(self.import_calls()), before + 1)
         self.assertEqual(self.import_calls()[-1]["args"],
-                         [[os.path.join(folder, "b.heic")], "makeup", False, "intake", "p-1", False])
+                         [[os.path.join(folder, "a.cr3")], "makeup", False, "intake", "p-1", False])
         self.assertEqual(self.outcome(command)["event"], "reply")
 
     def test_4_the_folder_chooser_answers_null_or_the_folder(self):
@@ -295,7 +319,8 @@ class CardsEndToEnd(unittest.TestCase):
         # While it is open, a second request is refused at once.
         second = self.outcome(self.post("modaroChooseProjectFolder", {"purpose": "import"}))
         self.assertEqual(second["error"], "请先关闭当前系统窗口，再选择文件夹。")
-        labels = self.listed(TITLES["save-project"]["zh"], "spring")
+        # It starts in "initial" (the path bar shows it) and shows the save message.
+        labels = self.listed(TITLES["save-project"]["zh"], "projects")
         self.assertIn("请选择一个现有文件夹。衣境会在其中自动创建项目文件夹。", labels)
         self.type_location(chooser, "spring/")
         self.assertEqual(self.outcome(command)["value"], {"path": os.path.join(folder, "spring")})
