@@ -10,8 +10,17 @@ Launcher::Launcher(Ports ports, LaunchContext context, Theme theme, bool english
     : ports_(ports), context_(std::move(context)), workbench_(workbenchAddress),
       appearance_(ports.preferences, ports.appearanceShell, ports.appearance, theme, english,
                   context_.releaseVersion),
-      bridge_(appearance_, ports.preferences), router_(bridge_, workbench_),
+      cards_(ports.volumes, ports.preferences, ports.page, ports.dialogs, localizer()),
+      pickers_(ports.dialogs, ports.page, localizer(), [this] { cards_.showNextCameraCard(); }),
+      folders_(ports.dialogs, localizer(), [this] { cards_.showNextCameraCard(); }),
+      bridge_(appearance_, cards_, pickers_, folders_), router_(bridge_, workbench_),
       startup_(*this, {ports.shell, ports.probe, ports.spawner, ports.loop, ports.log}, context_) {}
+
+Localizer Launcher::localizer() const {
+    return [this](const std::string& chinese, const std::string& english) {
+        return appearance_.localized(chinese, english);
+    };
+}
 
 std::string Launcher::title() const {
     return appearance_.title();
@@ -31,6 +40,8 @@ void Launcher::applicationDidFinishLaunching() {
     // later turn of the main loop, even when it is reported on the main thread.
     ports_.appearance.observe(
         [this](bool) { ports_.loop.after(0, [this] { appearance_.systemAppearanceChanged(); }); });
+    // Camera cards mounted now are queued; their offers wait for the page.
+    cards_.start();
     // The pause lets a URL that launched the application arrive first; once one has,
     // the URL rule alone decides whether the workbench starts.
     ports_.loop.after(launchPauseSeconds, [this] {

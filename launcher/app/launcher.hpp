@@ -8,6 +8,7 @@
 #include "launcher/app/theme.hpp"
 #include "launcher/bridge/message_router.hpp"
 #include "launcher/bridge/workbench_bridge.hpp"
+#include "launcher/cards/camera_cards.hpp"
 
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ public:
         SystemAppearance& appearance;
         PreferenceStore& preferences;
         AppearanceShell& appearanceShell;
+        // Camera cards and the page's pickers.
+        VolumeSource& volumes;
+        WorkbenchPage& page;
+        ImportDialogs& dialogs;
     };
 
     Launcher(Ports ports, LaunchContext context, Theme theme, bool english);
@@ -70,17 +75,24 @@ public:
     Appearance& appearance() { return appearance_; }
     // Where the workbench page's messages are checked and handled.
     MessageRouter& messageRouter() { return router_; }
+    // The camera card queue and its offers.
+    CameraCards& cameraCards() { return cards_; }
     const std::string& edition() const { return edition_; }
     const std::string& workbench() const { return workbench_; }
     const LaunchContext& context() const { return context_; }
 
 private:
+    Localizer localizer() const;
+
     Ports ports_;
     LaunchContext context_;
     bool receivedURL_ = false;
     std::string workbench_;
     std::string edition_ = defaultEdition;
     Appearance appearance_;
+    CameraCards cards_;
+    ImportPickers pickers_;
+    ProjectFolderChooser folders_;
     WorkbenchBridge bridge_;
     MessageRouter router_;
     // Declared last: it reads the values above through this object.

@@ -6,31 +6,29 @@ void WorkbenchBridge::preferencesChanged(Theme theme, bool english) {
     appearance_.pagePreferencesReported(theme, english);
 }
 
-void WorkbenchBridge::pickImportItems(const nlohmann::json&, bool) {
-    // The import pickers are not built yet; the request is accepted and nothing opens.
+void WorkbenchBridge::pickImportItems(const nlohmann::json& body, bool folders) {
+    pickers_.pickImportItems(body, folders);
 }
 
 void WorkbenchBridge::showNextCameraCard() {
-    // The camera card queue is not built yet: there is no card to offer.
+    cards_.showNextCameraCard();
 }
 
 void WorkbenchBridge::showProjectSharing(const nlohmann::json&) {
     // The sharing picker is not built yet.
 }
 
-void WorkbenchBridge::chooseProjectFolder(const std::string&, const std::optional<std::string>&,
-                                          Reply reply) {
-    // No folder chooser yet: say so plainly rather than leave the page waiting.
-    reply.error(localized("此版本还不能选择项目文件夹。",
-                          "Choosing a project folder is not available in this version."));
+void WorkbenchBridge::chooseProjectFolder(const std::string& purpose,
+                                          const std::optional<std::string>& initial, Reply reply) {
+    folders_.chooseProjectFolder(purpose, initial, std::move(reply));
 }
 
 void WorkbenchBridge::setCardImportEnabled(bool enabled) {
-    cardImport_.setEnabled(enabled);
+    cards_.setEnabled(enabled);
 }
 
 bool WorkbenchBridge::cardImportEnabled() const {
-    return cardImport_.enabled();
+    return cards_.enabled();
 }
 
 std::string WorkbenchBridge::localized(const std::string& chinese,

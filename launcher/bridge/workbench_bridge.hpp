@@ -1,18 +1,21 @@
 #pragma once
 
 #include "launcher/app/appearance.hpp"
-#include "launcher/bridge/card_import_preference.hpp"
+#include "launcher/bridge/import_pickers.hpp"
 #include "launcher/bridge/message_router.hpp"
+#include "launcher/bridge/project_folder_chooser.hpp"
+#include "launcher/cards/camera_cards.hpp"
 
 namespace modaro::launcher {
 
-// The native side of the page's messages: preferences go to the appearance, the
-// camera card setting to its preference. The import pickers, card offers, sharing
-// and the project folder chooser are entry points of features still to come.
+// The native side of the page's messages: preferences go to the appearance; the
+// camera card setting and readiness to the camera cards; the pickers and the
+// folder chooser to theirs. Sharing is an entry point of a feature still to come.
 class WorkbenchBridge final : public BridgeEntryPoints {
 public:
-    WorkbenchBridge(Appearance& appearance, PreferenceStore& store)
-        : appearance_(appearance), cardImport_(store) {}
+    WorkbenchBridge(Appearance& appearance, CameraCards& cards, ImportPickers& pickers,
+                    ProjectFolderChooser& folders)
+        : appearance_(appearance), cards_(cards), pickers_(pickers), folders_(folders) {}
 
     void preferencesChanged(Theme theme, bool english) override;
     void pickImportItems(const nlohmann::json& body, bool folders) override;
@@ -26,7 +29,9 @@ public:
 
 private:
     Appearance& appearance_;
-    CardImportPreference cardImport_;
+    CameraCards& cards_;
+    ImportPickers& pickers_;
+    ProjectFolderChooser& folders_;
 };
 
 } // namespace modaro::launcher

@@ -3,13 +3,16 @@
 #include "common/gobject_ptr.hpp"
 #include "common/preferences.hpp"
 #include "launcher/app/launcher.hpp"
+#include "launcher/gtk/card_import_dialogs.hpp"
 #include "launcher/gtk/native_appearance.hpp"
 #include "launcher/gtk/window_shell.hpp"
+#include "launcher/gtk/workbench_page.hpp"
 #include "launcher/system/glib_main_loop.hpp"
 #include "launcher/system/journal_log_sink.hpp"
 #include "launcher/system/portal_appearance.hpp"
 #include "launcher/system/soup_health_probe.hpp"
 #include "launcher/system/subprocess_spawner.hpp"
+#include "launcher/system/volume_watch.hpp"
 
 #include <gtk/gtk.h>
 #include <memory>
@@ -49,6 +52,9 @@ private:
     WindowShell windows_;
     PreferencesFileStore preferenceStore_{preferences_};
     NativeAppearance nativeAppearance_{windows_};
+    GioVolumeSource volumes_;
+    BridgedWorkbenchPage page_{windows_};
+    WorkbenchSheets sheets_{windows_};
     // Made at startup, in the primary instance only.
     std::unique_ptr<Launcher> launcher_;
     // True until the first main-loop iteration: the activation GApplication sends for

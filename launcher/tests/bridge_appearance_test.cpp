@@ -138,25 +138,5 @@ TEST(CardImportPreference, StoredAsABooleanAndOnUnlessStoredFalse) {
     EXPECT_TRUE(preference.enabled());
 }
 
-TEST(WorkbenchBridge, TheFolderChooserNotYetBuiltAnswersOnceInTheCurrentLanguage) {
-    MemoryStore store;
-    RecordingShell shell;
-    FixedSystem system;
-    Appearance appearance{store, shell, system, Theme::dark, false, "1"};
-    WorkbenchBridge bridge(appearance, store);
-    std::vector<std::string> answers;
-    auto reply = [&answers] {
-        return Reply([&answers](std::optional<nlohmann::json> value, std::optional<std::string> e) {
-            answers.push_back(value ? "value" : e.value_or(""));
-        });
-    };
-    bridge.chooseProjectFolder("save-project", std::nullopt, reply());
-    appearance.applyPreferences(Theme::dark, true);
-    bridge.chooseProjectFolder("save-project", "/tmp", reply());
-    EXPECT_EQ(answers, (std::vector<std::string>{
-                           "此版本还不能选择项目文件夹。",
-                           "Choosing a project folder is not available in this version."}));
-}
-
 } // namespace
 } // namespace modaro::launcher

@@ -190,11 +190,11 @@ class BridgeEndToEnd(unittest.TestCase):
         self.assertEqual(self.preferences().get("ShowCameraCardImport"), "true")
 
         folder = [self.post("modaroChooseProjectFolder", body)
-                  for body in ({}, {"initial": "/tmp"}, {"purpose": "save-project"})]
+                  for body in ({}, {"initial": "/tmp"}, {"purpose": "export"})]
         self.assertEqual([(r["event"], r.get("error")) for r in folder],
                          [("rejected", "请在衣境主窗口中选择文件夹。"),
                           ("rejected", "请在衣境主窗口中选择文件夹。"),
-                          ("rejected", "此版本还不能选择项目文件夹。")])
+                          ("rejected", "未知的文件夹选择操作。")])
 
         for name, body in (("modaroShareProject", {"path": "/tmp/p", "anchor": [1, 2, 3, 4]}),
                            ("modaroCardReady", None),

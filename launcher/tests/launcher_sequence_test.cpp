@@ -1,5 +1,6 @@
 // The start-up sequence driven through fakes of the platform: a virtual clock, a
 // probe the test answers by hand, and a shell that records what it was asked to do.
+#include "card_fakes.hpp"
 #include "launcher/app/launcher.hpp"
 
 #include <deque>
@@ -150,6 +151,9 @@ protected:
     FixedAppearance appearance;
     UnusedPreferences preferences;
     UnusedAppearanceShell appearanceShell;
+    testing::FakeVolumes volumes;
+    testing::ScriptedPage page;
+    testing::ScriptedDialogs dialogs;
     StartupLog log{sink, false};
     std::filesystem::path state =
         std::filesystem::temp_directory_path() / ("modaro-seq-" + std::to_string(::getpid()));
@@ -162,10 +166,10 @@ protected:
         context.dataHome = state / "data";
         context.releaseVersion = "2.4.0";
         context.buildVersion = "17";
-        launcher =
-            std::make_unique<Launcher>(Launcher::Ports{shell, probe, spawner, loop, log, appearance,
-                                                       preferences, appearanceShell},
-                                       context, theme, english);
+        launcher = std::make_unique<Launcher>(
+            Launcher::Ports{shell, probe, spawner, loop, log, appearance, preferences,
+                            appearanceShell, volumes, page, dialogs},
+            context, theme, english);
     }
     void SetUp() override { make(); }
     void TearDown() override { std::filesystem::remove_all(state); }

@@ -1,0 +1,349 @@
+"""Camera cards and the page's pickers through the real launcher window: ext4 images
+loop-mounted while the launcher runs, the sample workbench page, and GTK's own file
+choosers and questions driven with xdotool.
+
+Needs root (mount and loop devices). There is no udisks here to report a drive as
+removable, so each card is mounted at a folder whose name starts with "ipod": GIO's
+Unix mount monitor guesses such mounts ejectable (g_mount_can_eject), a real answer
+of the platform, with nothing in the launcher knowing about tests. Everything else
+(the mount events, the DCIM check, the file system) is real.
+
+Run as root with unshare available, the test uses its own network namespace, so
+the workbench port is its own."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def in_private_network():
+    if os.environ.get("MODARO_CARDS_E2E_NETNS") or os.geteuid() != 0 or not shutil.which("unshare"):
+        return
+    env = dict(os.environ, MODARO_CARDS_E2E_NETNS="1")
+    # The cards are mounted inside the private mount namespace too: the launcher runs
+    # there and sees them, and nothing stays mounted on the machine if the run dies.
+    script = ("ip link set lo up && mkdir -p /tmp/.X11-unix && "
+              "mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec \"$0\" \"$@\"")
+    argv = ["unshare", "--net", "--mount", "--propagation", "private", "--", "sh", "-c", script,
+            sys.executable, *sys.argv]
+    sys.exit(subprocess.call(argv, env=env))
+
+
+if __name__ == "__main__":
+    in_private_network()
+
+from launcher_e2e import (HeadlessDesktop, LauncherRun, ServiceOnPort, colour_count,  # noqa: E402
+                          port_open, wait_for)
+
+ATSPI_TEXTS = os.path.join(HERE, "..", "..", "tools", "testkit", "picker_atspi_texts.py")
+SCREENSHOTS = os.environ.get("MODARO_CARDS_SCREENSHOTS", "/tmp")
+TITLES = {
+    "card": {"zh": "从存储卡导入照片", "en": "Import Photos from Card"},
+    "category": {"zh": "选择导入类别", "en": "Choose Import Category"},
+    "pick": {"zh": "选择照片和文件夹", "en": "Choose Photos and Folders"},
+    "import-folder": {"zh": "选择照片所在的文件夹", "en": "Choose a Photo Folder"},
+    "save-project": {"zh": "选择项目存放位置", "en": "Choose a Project Location"},
+}
+
+
+def can_mount():
+    return os.geteuid() == 0 and shutil.which("mkfs.ext4") and os.path.exists("/dev/loop-control")
+
+
+class Card:
+    """An ext4 image with DCIM/100TEST and a file named after the card directly in
+    DCIM, mounted on a loop device under /media."""
+
+    def __init__(self, workdir, name):
+        self.name = name
+        self.image = os.path.join(workdir, f"{name}.img")
+        self.root = f"/media/ipod-modaro-{os.getpid()}-{name}"
+        self.mounted = False
+        subprocess.run(["truncate", "-s", "8M", self.image], check=True)
+        tree = os.path.join(workdir, f"{name}-tree")
+        os.makedirs(os.path.join(tree, "DCIM", "100TEST"))
+        for file in (f"DCIM/{name}.JPG", "DCIM/100TEST/IMG_0001.CR3", "DCIM/100TEST/IMG_0002.HEIC"):
+            with open(os.path.join(tree, file), "wb") as out:
+                out.write(b"\xff\xd8\xff\xe0 test photo")
+        subprocess.run(["mkfs.ext4", "-q", "-L", name[:16], "-d", tree, self.image], check=True)
+        shutil.rmtree(tree)
+
+    def mount(self):
+        os.makedirs(self.root, exist_ok=True)
+        subprocess.run(["mount", "-o", "loop,ro", self.image, self.root], check=True)
+        self.mounted = True
+
+    def unmount(self):
+        if self.mounted:
+            subprocess.run(["umount", self.root], check=True)
+            self.mounted = False
+        if os.path.isdir(self.root):
+            os.rmdir(self.root)
+
+    def photo(self):
+        return os.path.join(self.root, "DCIM", f"{self.name}.JPG")
+
+
+@unittest.skipUnless(can_mount(), "needs root, mkfs.ext4 and loop devices")
+class CardsEndToEnd(unittest.TestCase):
+    """One launcher for the class; the tests run in name order (Chinese first, then
+    English)."""
+
+    @classmethod
+    def setUpClass(cls):
+        if port_open(9786):
+            raise unittest.SkipTest("port 9786 is taken by another program")
+        cls.workdir = tempfile.mkdtemp(prefix="modaro-cards-")
+        cls.cards = []
+        cls.desk = HeadlessDesktop(window_manager=True).__enter__()
+        try:
+            cls.service = ServiceOnPort(cls.desk)
+            # The accessibility bus shows what a chooser lists without reading pixels.
+            cls.run_ = LauncherRun(cls.desk, env={"GTK_A11Y": "atspi", "NO_AT_BRIDGE": "0"})
+            if not wait_for(lambda: cls.records_of("loaded"), timeout=60):
+                raise RuntimeError("the workbench page never loaded:\n" + cls.run_.log())
+            cls.window = wait_for(lambda: cls.desk.find_windows("^衣境 "), timeout=20)[0]
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            if hasattr(cls, "run_"):
+                cls.run_.close()
+            if hasattr(cls, "service"):
+                cls.service.stop()
+            cls.desk.__exit__(None, None, None)
+        finally:
+            for card in cls.cards:
+                card.unmount()
+            shutil.rmtree(cls.workdir, ignore_errors=True)
+
+    # -- helpers -------------------------------------------------------------
+    @classmethod
+    def call(cls, path, body=None):
+        from launcher_e2e import http_json
+        return http_json("__test/" + path, timeout=5.0, body=body)
+
+    @classmethod
+    def records_of(cls, event=None):
+        return [r for r in cls.call("records") if event is None or r.get("event") == event]
+
+    def hook_calls(self, name):
+        return [r for r in self.records_of("hook") if r["name"] == name]
+
+    def card(self, name):
+        card = Card(self.workdir, name)
+        self.cards.append(card)
+        return card
+
+    def page_ready(self, ready):
+        self.call("config", {"hook": "modaroCanImportCard", "result": ready})
+
+    def post(self, name, body):
+        """Posts from the page; answers the command's id (the outcome may come later)."""
+        return self.call("command", {"post": name, "body": body})["id"]
+
+    def outcome(self, command_id, timeout=30):
+        found = wait_for(lambda: [r for r in self.records_of() if r.get("command") == command_id],
+                         timeout=timeout)
+        self.assertTrue(found, f"no outcome for command {command_id}")
+        return found[0]
+
+    def asked(self):
+        return len(self.hook_calls("modaroCanImportCard"))
+
+    def wait_window(self, title, gone=False, timeout=30, other_than=None):
+        if gone:
+            self.assertTrue(wait_for(lambda: not self.desk.find_windows("^" + title + "$"),
+                                     timeout=timeout), f"{title} stays open")
+            return None
+        found = wait_for(lambda: [w for w in self.desk.find_windows("^" + title + "$")
+                                  if w != other_than], timeout=timeout)
+        self.assertTrue(found, f"no window {title}")
+        # Mapped comes before drawn, and keys typed before then are lost: wait until
+        # the window shows more than its plain background.
+        shot = os.path.join(self.workdir, "window.png")
+
+        def painted():
+            self.desk.run(["import", "-window", found[0], shot], timeout=30)
+            return colour_count(shot) > 40
+        self.assertTrue(wait_for(painted, timeout=timeout, interval=0.5), f"{title} never drawn")
+        return found[0]
+
+    def type_location(self, window, text):
+        self.desk.run(["xdotool", "windowactivate", "--sync", window], timeout=10)
+        self.desk.key("ctrl+l")
+        self.desk.type_text(text)
+        self.desk.key("Return")
+
+    def screenshot(self, name, title):
+        path = os.path.join(SCREENSHOTS, name)
+        self.wait_window(title)
+        self.desk.screenshot(path)
+        return path
+
+    def listed(self, title, wanted, timeout=30):
+        """The labels the chooser titled title shows, once they include wanted."""
+        last = []
+
+        def texts():
+            shown = self.desk.run(["/usr/bin/python3", ATSPI_TEXTS, title], capture_output=True,
+                                  text=True, timeout=60)
+            found = json.loads(shown.stdout or "null")
+            last[:] = [found, shown.stderr[-500:]]
+            return found if found and wanted in found["labels"] else None
+        found = wait_for(texts, timeout=timeout, interval=0.5)
+        self.assertTrue(found, f"{title} never listed {wanted}: {last}")
+        return found["labels"]
+
+    def go_to_folder(self, window, title, folder):
+        """Types the folder's path until the chooser's path bar shows it: keys typed while
+        the location entry is still being set up can be lost on a loaded machine."""
+        for _ in range(3):
+            self.type_location(window, folder + "/")
+            try:
+                self.listed(title, os.path.basename(folder), timeout=10)
+                return
+            except AssertionError:
+                pass
+        self.fail(f"{title} never went to {folder}")
+
+    def tearDown(self):
+        # A dialog a failed test left open would hold every later one back.
+        for texts in TITLES.values():
+            for title in texts.values():
+                for window in self.desk.find_windows("^" + title + "$"):
+                    self.desk.run(["xdotool", "windowactivate", "--sync", window], timeout=10)
+                    self.desk.key("Escape")
+
+    def import_calls(self):
+        return self.hook_calls("modaroImportLocalSelection")
+
+    # -- the tests -----------------------------------------------------------
+    def test_1_a_mounted_card_is_offered_and_handed_over(self):
+        self.page_ready(False)
+        a, b = self.card("cardA"), self.card("cardB")
+        asked = self.asked()
+        a.mount()
+        # The mount reaches the launcher: the page is asked, says no, the card waits.
+        self.assertTrue(wait_for(lambda: self.asked() > asked, timeout=30))
+        b.mount()
+        self.assertTrue(wait_for(lambda: self.asked() > asked + 1, timeout=30))
+        self.assertFalse(self.desk.find_windows("^" + TITLES["card"]["zh"] + "$"))
+
+        self.page_ready(True)
+        self.outcome(self.post("modaroCardReady", None))
+        chooser = self.wait_window(TITLES["card"]["zh"])
+        self.screenshot("cards-chooser-zh.png", TITLES["card"]["zh"])
+        # Typed relative to the folder the chooser opened in: the card's DCIM.
+        self.type_location(chooser, "cardA.JPG")
+        question = self.wait_window(TITLES["category"]["zh"])
+        self.wait_window(TITLES["card"]["zh"], gone=True)
+        self.screenshot("cards-category-zh.png", TITLES["category"]["zh"])
+        self.desk.run(["xdotool", "windowactivate", "--sync", question], timeout=10)
+        self.desk.key("Return")  # the first button: clothing
+        self.assertTrue(wait_for(self.import_calls, timeout=30))
+        self.assertEqual(self.import_calls()[-1]["args"], [[a.photo()], "look", False])
+
+        # The next card follows at once: its chooser opens on its own DCIM.
+        chooser = self.wait_window(TITLES["card"]["zh"], other_than=chooser)
+        self.type_location(chooser, "cardB.JPG")
+        question = self.wait_window(TITLES["category"]["zh"])
+        self.desk.run(["xdotool", "windowactivate", "--sync", question], timeout=10)
+        self.desk.key("Escape")  # cancelled: nothing is handed over
+        self.wait_window(TITLES["category"]["zh"], gone=True)
+        self.assertEqual(len(self.import_calls()), 1)
+
+    def test_2_cancel_goes_on_and_an_unmounted_card_is_dropped(self):
+        self.page_ready(False)
+        c, d, e = self.card("cardC"), self.card("cardD"), self.card("cardE")
+        for card in (c, d, e):
+            asked = self.asked()
+            card.mount()
+            self.assertTrue(wait_for(lambda: self.asked() > asked, timeout=30))
+        d.unmount()
+        self.page_ready(True)
+        self.outcome(self.post("modaroCardReady", None))
+        chooser = self.wait_window(TITLES["card"]["zh"])
+        self.desk.run(["xdotool", "windowactivate", "--sync", chooser], timeout=10)
+        self.desk.key("Escape")
+        # The next offer is for E: D went with its unmount.
+        chooser = self.wait_window(TITLES["card"]["zh"], other_than=chooser)
+        self.type_location(chooser, "cardE.JPG")
+        question = self.wait_window(TITLES["category"]["zh"])
+        self.desk.run(["xdotool", "windowactivate", "--sync", question], timeout=10)
+        self.desk.key("Escape")
+        self.wait_window(TITLES["category"]["zh"], gone=True)
+
+    def test_3_the_photos_picker_offers_photos_and_raw_but_not_movies(self):
+        folder = os.path.join(self.workdir, "shoot")
+        os.makedirs(os.path.join(folder, "looks"))
+        for name in ("a.cr3", "b.heic", "c.mov", "d.JPG"):
+            open(os.path.join(folder, name), "wb").close()
+        before = len(self.import_calls())
+        command = self.post("modaroPickImportPhotos",
+                            {"category": "makeup", "page": "intake", "project": "p-1"})
+        picker = self.wait_window(TITLES["pick"]["zh"])
+        self.go_to_folder(picker, TITLES["pick"]["zh"], folder)
+        self.screenshot("cards-photos-picker-zh.png", TITLES["pick"]["zh"])
+        # The movie is not offered: typed, it is not taken, and the picker stays open
+        # for the raw photo typed next.
+        self.type_location(picker, "c.mov")
+        self.type_location(picker, "a.cr3")
+        self.assertTrue(wait_for(lambda: len(self.import_calls()) > before, timeout=30))
+        self.assertEqual(len(self.import_calls()), before + 1)
+        self.assertEqual(self.import_calls()[-1]["args"],
+                         [[os.path.join(folder, "a.cr3")], "makeup", False, "intake", "p-1", False])
+        self.assertEqual(self.outcome(command)["event"], "reply")
+
+    def test_4_the_folder_chooser_answers_null_or_the_folder(self):
+        folder = os.path.join(self.workdir, "projects")
+        os.makedirs(os.path.join(folder, "spring"))
+        command = self.post("modaroChooseProjectFolder", {"purpose": "import", "initial": folder})
+        chooser = self.wait_window(TITLES["import-folder"]["zh"])
+        self.desk.run(["xdotool", "windowactivate", "--sync", chooser], timeout=10)
+        self.desk.key("Escape")
+        self.assertEqual(self.outcome(command)["value"], {"path": None})
+
+        command = self.post("modaroChooseProjectFolder",
+                            {"purpose": "save-project", "initial": folder})
+        chooser = self.wait_window(TITLES["save-project"]["zh"])
+        # While it is open, a second request is refused at once.
+        second = self.outcome(self.post("modaroChooseProjectFolder", {"purpose": "import"}))
+        self.assertEqual(second["error"], "请先关闭当前系统窗口，再选择文件夹。")
+        # It starts in "initial" (the path bar shows it) and shows the save message.
+        labels = self.listed(TITLES["save-project"]["zh"], "projects")
+        self.assertIn("请选择一个现有文件夹。衣境会在其中自动创建项目文件夹。", labels)
+        self.type_location(chooser, "spring/")
+        self.assertEqual(self.outcome(command)["value"], {"path": os.path.join(folder, "spring")})
+
+    def test_5_english_texts(self):
+        self.command_preferences("en")
+        self.page_ready(True)
+        f = self.card("cardF")
+        f.mount()
+        chooser = self.wait_window(TITLES["card"]["en"])
+        self.screenshot("cards-chooser-en.png", TITLES["card"]["en"])
+        self.type_location(chooser, "cardF.JPG")
+        question = self.wait_window(TITLES["category"]["en"])
+        self.screenshot("cards-category-en.png", TITLES["category"]["en"])
+        self.desk.run(["xdotool", "windowactivate", "--sync", question], timeout=10)
+        self.desk.key("Escape")
+        self.wait_window(TITLES["category"]["en"], gone=True)
+
+    def command_preferences(self, language):
+        command = self.call("command", {"set-preferences": {"theme": "dark", "language": language}})
+        self.outcome(command["id"])
+        self.assertTrue(wait_for(lambda: self.desk.find_windows("^Modaro "), timeout=20))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
