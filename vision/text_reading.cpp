@@ -148,28 +148,71 @@ bool isWideCharacter(const std::string& character) {
            (c >= 0x20000 && c <= 0x3FFFF);
 }
 
-std::string lineText(const std::vector<DecodedCharacter>& characters, const InkProfile& ink,
-                     int framePixels, const SpaceGaps& gaps) {
-    std::string text;
+std::vector<float> spaceScores(const std::vector<float>& probabilities, int frames,
+                               const CharacterList& characters) {
+    std::vector<float> scores;
+    const std::size_t classes = characters.size();
+    if (frames <= 0 || classes == 0 || probabilities.size() < frames * classes) {
+        return scores;
+    }
+    for (int frame = 0; frame < frames; ++frame) {
+        scores.push_back(probabilities[(frame + 1) * classes - 1]);
+    }
+    return scores;
+}
+
+namespace {
+
+// The widest run of ink-free columns between the middles of two characters' frames.
+int widestGap(const DecodedCharacter& before, const DecodedCharacter& after, const InkProfile& ink,
+              int framePixels) {
     const int columns = static_cast<int>(ink.columnInk.size());
     // A column with this little ink is a gap: noise leaves a pixel or two.
     const int noise = std::max(1, ink.textHeight / 12);
+    const int from =
+        std::clamp((before.firstFrame + before.lastFrame + 1) * framePixels / 2, 0, columns);
+    const int to =
+        std::clamp((after.firstFrame + after.lastFrame + 1) * framePixels / 2, 0, columns);
+    int run = 0, widest = 0;
+    for (int x = from; x < to; ++x) {
+        run = ink.columnInk[x] <= noise ? run + 1 : 0;
+        widest = std::max(widest, run);
+    }
+    return widest;
+}
+
+float highestScore(const std::vector<float>& scores, int from, int to) {
+    float highest = 0;
+    for (int f = std::max(0, from); f <= to && f < static_cast<int>(scores.size()); ++f) {
+        highest = std::max(highest, scores[f]);
+    }
+    return highest;
+}
+
+} // namespace
+
+std::string lineText(const std::vector<DecodedCharacter>& characters, const InkProfile& ink,
+                     int framePixels, const std::vector<float>& spaceScores,
+                     const SpaceRules& rules) {
+    std::string text;
     for (std::size_t i = 0; i < characters.size(); ++i) {
         const auto& current = characters[i];
         if (i > 0 && ink.textHeight > 0 && current.text != " " && characters[i - 1].text != " ") {
             const auto& before = characters[i - 1];
+            const double gap =
+                static_cast<double>(widestGap(before, current, ink, framePixels)) / ink.textHeight;
+            const float score = highestScore(spaceScores, before.lastFrame, current.firstFrame);
             const int wide = isWideCharacter(before.text) + isWideCharacter(current.text);
-            const double fraction = wide == 2 ? gaps.wide : wide == 1 ? gaps.mixed : gaps.narrow;
-            const int from = std::clamp(
-                (before.firstFrame + before.lastFrame + 1) * framePixels / 2, 0, columns);
-            const int to = std::clamp(
-                (current.firstFrame + current.lastFrame + 1) * framePixels / 2, 0, columns);
-            int run = 0, widest = 0;
-            for (int x = from; x < to; ++x) {
-                run = ink.columnInk[x] <= noise ? run + 1 : 0;
-                widest = std::max(widest, run);
+            bool space = false;
+            if (wide == 2) {
+                space = gap >= rules.wideGap;
+            } else if (wide == 1) {
+                space = gap >= rules.mixedGap || score >= rules.likelySpace;
+            } else {
+                space = gap >= rules.narrowGap || score >= rules.likelySpace ||
+                        (score >= rules.possibleSpace && gap >= rules.possibleGap);
             }
-            if (widest >= fraction * ink.textHeight) {
+            if (space) {
                 text += ' ';
             }
         }

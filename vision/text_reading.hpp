@@ -43,21 +43,31 @@ InkProfile inkProfile(const Bitmap& line);
 // full-width forms and CJK punctuation).
 bool isWideCharacter(const std::string& character);
 
-// How wide an ink-free gap between two characters must be, as a fraction of the text
-// height, to count as a space the recogniser left out. The recogniser itself emits most
-// spaces between words; gaps this wide are table cells or columns run together in one
-// line. Wide (CJK) glyphs have gaps of their own, and narrow glyphs such as "1" and "-"
-// stand in cells wider than themselves, so only gaps well beyond those count.
-struct SpaceGaps {
-    double narrow = 0.6; // between two narrow characters
-    double mixed = 0.35; // between a wide and a narrow character
-    double wide = 1.0;   // between two wide characters
+// When a space the recogniser did not emit is put back between two characters. Gaps are
+// the widest ink-free run of columns between the two characters, as a fraction of the
+// text height; the space score is the recogniser's highest space probability over the
+// frames between them (it stays near 0 inside words even where it loses a space between
+// them, mostly in lines that also hold Chinese). Wide (CJK) glyphs have gaps of their own
+// and narrow ones such as "1" and "-" stand in cells wider than themselves, so gaps alone
+// count only when well beyond those.
+struct SpaceRules {
+    float likelySpace = 0.1f;     // a space whatever the gap
+    float possibleSpace = 0.005f; // a space when the gap is at least `possibleGap` too
+    double possibleGap = 0.22;
+    double narrowGap = 0.6; // between two narrow characters
+    double mixedGap = 0.25; // between a wide and a narrow character
+    double wideGap = 1.0;   // between two wide characters (cells run together)
 };
 
-// The line's text: the decoded characters, with a space put back wherever the widest
-// ink-free gap between two characters' frames reaches its `SpaceGaps` width.
+// The line's text: the decoded characters, with the spaces of `SpaceRules` put back.
+// `spaceScores` holds the space probability of each frame.
 std::string lineText(const std::vector<DecodedCharacter>& characters, const InkProfile& ink,
-                     int framePixels, const SpaceGaps& gaps = {});
+                     int framePixels, const std::vector<float>& spaceScores,
+                     const SpaceRules& rules = {});
+
+// The space class's probability in every frame.
+std::vector<float> spaceScores(const std::vector<float>& probabilities, int frames,
+                               const CharacterList& characters);
 
 // The mean probability of the emitted characters (0 for none).
 float lineConfidence(const std::vector<DecodedCharacter>& characters);

@@ -129,8 +129,10 @@ std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
         const auto characters =
             greedyDecode(readings[i].probabilities, readings[i].frames, models.characters());
         const float confidence = lineConfidence(characters);
-        std::string text =
-            lineText(characters, inkProfile(lines[i]), recogniserFramePixels, settings.spaceGaps);
+        const auto scores =
+            spaceScores(readings[i].probabilities, readings[i].frames, models.characters());
+        std::string text = lineText(characters, inkProfile(lines[i]), recogniserFramePixels, scores,
+                                    settings.spaces);
         const auto first = text.find_first_not_of(' ');
         if (first == std::string::npos || confidence < settings.minimumConfidence) {
             continue;

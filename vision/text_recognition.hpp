@@ -44,13 +44,13 @@ public:
 
 struct RecognitionSettings {
     // The detector sees the photo shrunk to at most this many pixels on its longer side.
-    int detectionSide = 1600;
+    int detectionSide = 1280;
     // Lines lower than this fraction of the image height are not reported.
     double minimumTextHeight = 0.009;
     // Readings less sure than this are not text (detector noise such as patterns).
     float minimumConfidence = 0.5f;
-    // Gaps between characters that are spaces the recogniser left out.
-    SpaceGaps spaceGaps;
+    // Where a space the recogniser left out is put back.
+    SpaceRules spaces;
 };
 
 inline constexpr int lineImageHeight = 48;

@@ -11,10 +11,11 @@ Figures per subset and degradation:
   token recall        ground-truth tokens found among the tokens read (as multisets)
   character precision characters read that occur in the ground truth (as multisets)
   seconds per image   wall time of one process per image, start-up and model loading included
-Before comparing, both texts are NFKC-normalised (full-width forms to ASCII), spaces
-between two CJK characters are dropped, and tokens are split at white space and where CJK
-and other characters meet, so "王小明Wang" is two tokens and "WangXiaoming" is one (wrong)
-token.
+Before comparing, both texts are NFKC-normalised (full-width forms to ASCII) and split
+into tokens at white space and where CJK and other characters meet. A CJK token (a name, a
+class) is found where its characters stand together in one line read, spaces ignored; any
+other token must be read as a whole word, so "WangXiaoming" misses both "Wang" and
+"Xiaoming".
 
 Usage: text_eval.py [--binary build/Modaro/bin/ModaroVision] [--quick] [--keep FOLDER]
 """
@@ -156,21 +157,11 @@ def is_wide(ch):
 
 
 def normalise(text):
-    text = unicodedata.normalize("NFKC", text)
-    out = []
-    for i, ch in enumerate(text):
-        if ch.isspace():
-            before = next((c for c in reversed(text[:i]) if not c.isspace()), "")
-            after = next((c for c in text[i + 1:] if not c.isspace()), "")
-            if before and after and is_wide(before) and is_wide(after):
-                continue
-            out.append(" ")
-        else:
-            out.append(ch)
-    return "".join(out)
+    return unicodedata.normalize("NFKC", text)
 
 
 def tokens(text):
+    """White-space words, split again where CJK and other characters meet."""
     result = []
     for word in normalise(text).split():
         current = ""
@@ -189,17 +180,35 @@ def characters(text):
 
 
 def score(truth_lines, read_lines):
-    truth = "\n".join(truth_lines)
-    read = "\n".join(read_lines)
-    truth_tokens = collections.Counter(tokens(truth))
-    read_tokens = collections.Counter(tokens(read))
-    found = sum((truth_tokens & read_tokens).values())
-    truth_chars = collections.Counter(characters(truth))
-    read_chars = collections.Counter(characters(read))
+    """CJK tokens (names, classes) count as found where their characters stand together in
+    a line read, spaces ignored: Chinese has no spaces between words, and tesseract puts one
+    between every two characters. Other tokens must be read as whole words, so a lost or
+    extra space counts against them."""
+    truth_tokens = collections.Counter(tokens("\n".join(truth_lines)))
+    read_tokens = collections.Counter(t for t in tokens("\n".join(read_lines)) if not is_wide(t[0]))
+    compact = "\n".join("".join(normalise(line).split()) for line in read_lines)
+    found = 0
+    for token, count in truth_tokens.items():
+        if is_wide(token[0]):
+            found += min(count, compact.count(token))
+        else:
+            found += min(count, read_tokens[token])
+    truth_chars = collections.Counter(characters("\n".join(truth_lines)))
+    read_chars = collections.Counter(characters("\n".join(read_lines)))
     right = sum((truth_chars & read_chars).values())
     return {"tokens": sum(truth_tokens.values()), "found": found,
             "read_chars": sum(read_chars.values()), "right_chars": right,
             "truth_chars": sum(truth_chars.values())}
+
+
+def missed_tokens(truth_lines, read_lines):
+    compact = "\n".join("".join(normalise(line).split()) for line in read_lines)
+    read_tokens = collections.Counter(tokens("\n".join(read_lines)))
+    missed = []
+    for token, count in collections.Counter(tokens("\n".join(truth_lines))).items():
+        have = compact.count(token) if is_wide(token[0]) else read_tokens[token]
+        missed += [token] * max(0, count - have)
+    return missed
 
 
 def run_ours(binary, path):
@@ -256,11 +265,10 @@ def main():
                             totals[(tool, key)].update(s)
                             times[(tool, key)].append(seconds)
                         if args.show_misses:
-                            missed = collections.Counter(tokens("\n".join(truth))) - \
-                                collections.Counter(tokens("\n".join(lines)))
+                            missed = missed_tokens(truth, lines)
                             print("%-9s %-34s recall %3d/%3d  missed: %s" % (
                                 tool, os.path.basename(path), s["found"], s["tokens"],
-                                " ".join(sorted(missed.elements()))[:300]), flush=True)
+                                " ".join(sorted(missed))[:300]), flush=True)
                         if args.keep:
                             with open(path + "." + tool + ".txt", "w") as out:
                                 out.write("\n".join(lines))

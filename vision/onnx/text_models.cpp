@@ -7,6 +7,7 @@
 #include <fstream>
 #include <numeric>
 #include <sstream>
+#include <stdexcept>
 
 namespace modaro::vision {
 
@@ -124,7 +125,10 @@ std::vector<bool> OnnxTextModels::upsideDown(const std::vector<Bitmap>& lines) c
 }
 
 std::vector<TextModels::Reading> OnnxTextModels::read(const std::vector<Bitmap>& lines) const {
-    constexpr int minimumWidth = 320;
+    // Short lines (a row number, a two-character name) are read at their own width: padding
+    // them to the usual 320 columns cost most of the reading time on rosters, for the same
+    // text on the evaluation set.
+    constexpr int minimumWidth = 64;
     constexpr std::size_t batch = 6;
     std::vector<Reading> readings(lines.size());
     // Lines of similar width share a batch, so that little of it is padding.
@@ -152,7 +156,8 @@ std::vector<TextModels::Reading> OnnxTextModels::read(const std::vector<Bitmap>&
         const auto frames = static_cast<std::size_t>(outputs[0].shape[1]);
         const auto classes = static_cast<std::size_t>(outputs[0].shape[2]);
         if (classes != characters_.size() || outputs[0].data.size() != count * frames * classes) {
-            continue;
+            throw std::runtime_error("文字识别模型的输出与字符表 " + textCharacterList +
+                                     " 不符：请运行 " + setupCommand + " 重新安装模型后再试");
         }
         for (std::size_t i = 0; i < count; ++i) {
             auto& reading = readings[order[start + i]];

@@ -210,6 +210,7 @@ TEST(TextReading, GreedyDecodingMergesRepeatsAndDropsBlanks) {
     const auto list = letters();
     ASSERT_EQ(list.size(), 6u); // blank, a, b, 王, 明, space
     EXPECT_EQ(list.classes[5], " ");
+    EXPECT_EQ(spaceScores(frames({0, 5}, 6), 2, list), (std::vector<float>{0.1f / 6, 0.9f}));
     const auto decoded = greedyDecode(frames({0, 1, 1, 0, 1, 2, 0, 5, 3, 3, 4}, 6), 11, list);
     std::string text;
     for (const auto& c : decoded) {
@@ -240,38 +241,44 @@ Bitmap inkedLine(int width, const std::vector<std::pair<int, int>>& inked) {
     return line;
 }
 
-TEST(TextReading, GapsWiderThanGlyphsAllowBecomeSpaces) {
-    // Five glyphs 16 pixels wide, 28 high; gaps of 3, 12, 3 and 30 pixels.
+TEST(TextReading, SpacesComeFromTheSpaceScoreAndFromGapsWiderThanGlyphsAllow) {
+    // Five glyphs 16 pixels wide, 28 high; gaps of 3, 12, 3 and 30 pixels (0.11, 0.43,
+    // 0.11 and 1.07 of the height).
     const auto ink =
         inkProfile(inkedLine(136, {{0, 16}, {19, 35}, {47, 63}, {66, 82}, {112, 128}}));
     EXPECT_EQ(ink.textHeight, 28);
     const int framesAt[] = {1, 3, 6, 9, 14}; // a frame inside each glyph
     struct Case {
         std::vector<std::string> characters;
+        float scoreInSecondGap; // the space probability at frame 4
         std::string expected;
     };
     const Case cases[] = {
-        // Narrow pairs need 0.6 of the height (16.8 pixels): only the 30-pixel gap.
-        {{"a", "b", "a", "b", "a"}, "abab a"},
-        // Wide beside narrow needs 0.35 (9.8 pixels): the 12-pixel gap too.
-        {{"王", "明", "a", "b", "a"}, "王明 ab a"},
-        {{"a", "b", "王", "明", "a"}, "ab 王明 a"},
-        // Two wide characters need a whole height: only the 30-pixel gap.
-        {{"王", "明", "王", "明", "王"}, "王明王明 王"},
-        // A space the recogniser emitted is kept.
-        {{"a", "b", " ", "b", "a"}, "ab b a"},
+        // Narrow pairs: the gaps alone need 0.6 of the height (only the last gap).
+        {{"a", "b", "a", "b", "a"}, 0.0f, "abab a"},
+        // ... a likely space score is enough; a possible one needs a gap of 0.22 too.
+        {{"a", "b", "a", "b", "a"}, 0.3f, "ab ab a"},
+        {{"a", "b", "a", "b", "a"}, 0.01f, "ab ab a"},
+        {{"a", "b", "a", "b", "a"}, 0.001f, "abab a"},
+        // Wide beside narrow: gaps of 0.25 of the height.
+        {{"王", "明", "a", "b", "a"}, 0.0f, "王明 ab a"},
+        {{"a", "b", "王", "明", "a"}, 0.0f, "ab 王明 a"},
+        // Two wide characters: a whole height, whatever the score.
+        {{"王", "明", "王", "明", "王"}, 0.3f, "王明王明 王"},
+        // A space the recogniser emitted is kept and not doubled.
+        {{"a", "b", " ", "b", "a"}, 0.0f, "ab b a"},
     };
     for (const auto& c : cases) {
         std::vector<DecodedCharacter> decoded;
         for (std::size_t i = 0; i < c.characters.size(); ++i) {
             decoded.push_back({c.characters[i], framesAt[i], framesAt[i], 0.9f});
         }
-        EXPECT_EQ(lineText(decoded, ink, 8), c.expected);
+        std::vector<float> scores(17, 0.0f);
+        scores[4] = c.scoreInSecondGap;
+        EXPECT_EQ(lineText(decoded, ink, 8, scores), c.expected) << c.expected;
     }
-    // Never a second space beside one the recogniser emitted in the same gap.
-    EXPECT_EQ(lineText({{"a", 9, 9, 0.9f}, {" ", 11, 11, 0.9f}, {"b", 14, 14, 0.9f}}, ink, 8),
+    EXPECT_EQ(lineText({{"a", 9, 9, 0.9f}, {" ", 11, 11, 0.9f}, {"b", 14, 14, 0.9f}}, ink, 8, {}),
               "a b");
-    EXPECT_EQ(lineText({{"a", 1, 1, 0.9f}, {"b", 14, 14, 0.9f}}, ink, 8, {2.0, 2.0, 2.0}), "ab");
 }
 
 TEST(TextReading, InkIsTheRarerSideSoLightTextOnDarkCounts) {
@@ -287,6 +294,58 @@ TEST(TextReading, InkIsTheRarerSideSoLightTextOnDarkCounts) {
     EXPECT_TRUE(isWideCharacter("："));
     EXPECT_FALSE(isWideCharacter("W"));
     EXPECT_FALSE(isWideCharacter("é"));
+}
+
+// Models that find two lines, 40 and 8 pixels high in a 1000-pixel-high picture, and read
+// each as "a".
+class TwoLineModels : public TextModels {
+public:
+    TextProbabilityMap detect(const Bitmap& picture) const override {
+        TextProbabilityMap map{picture.width, picture.height,
+                               std::vector<float>(picture.width * picture.height, 0.0f)};
+        // Cores 20 and 4 pixels high in the picture; grown back to about 40 and 8.
+        for (int y = 100; y < 120; ++y) {
+            for (int x = 100; x < 400; ++x) {
+                map.values[y * map.width + x] = 0.9f;
+            }
+        }
+        for (int y = 300; y < 304; ++y) {
+            for (int x = 100; x < 400; ++x) {
+                map.values[y * map.width + x] = 0.9f;
+            }
+        }
+        return map;
+    }
+    std::vector<bool> upsideDown(const std::vector<Bitmap>& lines) const override {
+        return std::vector<bool>(lines.size(), false);
+    }
+    std::vector<Reading> read(const std::vector<Bitmap>& lines) const override {
+        std::vector<Reading> readings;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            readings.push_back({frames({0, 1, 0}, list_.size()), 3});
+        }
+        return readings;
+    }
+    const CharacterList& characters() const override { return list_; }
+
+private:
+    CharacterList list_ = letters();
+};
+
+TEST(TextRecognition, LinesLowerThanTheMinimumHeightAreNotReported) {
+    const Bitmap photo{1000, 1000, std::vector<std::uint8_t>(1000 * 1000 * 3, 255)};
+    const TwoLineModels models;
+    RecognitionSettings settings;
+    settings.minimumTextHeight = 0.009;
+    auto lines = recognize(photo, models, settings);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "a");
+    EXPECT_NEAR(lines[0].box[1] + lines[0].box[3] / 2, 0.11, 0.005);
+    EXPECT_GT(lines[0].box[3], 0.03);
+    settings.minimumTextHeight = 0.005;
+    EXPECT_EQ(recognize(photo, models, settings).size(), 2u);
+    settings.minimumConfidence = 0.95f; // the readings are 0.9 sure
+    EXPECT_TRUE(recognize(photo, models, settings).empty());
 }
 
 } // namespace
