@@ -10,7 +10,8 @@ committed); the ground truth is the text that was drawn.
 Figures per subset and degradation:
   token recall        ground-truth tokens found among the tokens read (as multisets)
   character precision characters read that occur in the ground truth (as multisets)
-  seconds per image   wall time of one process per image, start-up and model loading included
+  s/image, cpu s      wall time and CPU time (user + system) of one process per image,
+                      start-up and model loading included
 Before comparing, both texts are NFKC-normalised (full-width forms to ASCII) and split
 into tokens at white space and where CJK and other characters meet. A CJK token (a name, a
 class) is found where its characters stand together in one line read, spaces ignored; any
@@ -24,6 +25,7 @@ import collections
 import json
 import os
 import random
+import resource
 import shutil
 import subprocess
 import sys
@@ -211,20 +213,26 @@ def missed_tokens(truth_lines, read_lines):
     return missed
 
 
-def run_ours(binary, path):
+def timed(command):
+    """Runs a command; gives its result, wall seconds and CPU seconds (user + system)."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.monotonic()
-    result = subprocess.run([binary, "roster-text", path], capture_output=True, timeout=600)
+    result = subprocess.run(command, capture_output=True, timeout=600)
     seconds = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return result, (seconds, cpu)
+
+
+def run_ours(binary, path):
+    result, seconds = timed([binary, "roster-text", path])
     if result.returncode != 0:
         raise RuntimeError("%s failed on %s: %s" % (binary, path, result.stderr.decode()))
     return [line["text"] for line in json.loads(result.stdout)], seconds
 
 
 def run_tesseract(path, languages):
-    start = time.monotonic()
-    result = subprocess.run(["tesseract", path, "stdout", "-l", languages], capture_output=True,
-                            timeout=600)
-    seconds = time.monotonic() - start
+    result, seconds = timed(["tesseract", path, "stdout", "-l", languages])
     if result.returncode != 0:
         raise RuntimeError("tesseract failed on %s: %s" % (path, result.stderr.decode()))
     return [l for l in result.stdout.decode("utf-8").splitlines() if l.strip()], seconds
@@ -278,16 +286,18 @@ def main():
     finally:
         if not args.keep:
             shutil.rmtree(folder)
-    print("%-12s %-9s %7s %7s %7s %8s" % ("subset", "tool", "recall", "c.prec", "c.rec", "s/image"))
+    print("%-12s %-9s %7s %7s %7s %8s %8s" % ("subset", "tool", "recall", "c.prec", "c.rec", "s/image",
+                                           "cpu s"))
     for key in subsets + ["roster", "card"] + degradations + ["all"]:
         for tool in tools:
             t = totals[(tool, key)]
             if not t["tokens"]:
                 continue
-            seconds = sorted(times[(tool, key)])
-            print("%-12s %-9s %7.3f %7.3f %7.3f %8.2f" % (
+            runs = times[(tool, key)]
+            print("%-12s %-9s %7.3f %7.3f %7.3f %8.2f %8.2f" % (
                 key, tool, t["found"] / t["tokens"], t["right_chars"] / max(1, t["read_chars"]),
-                t["right_chars"] / max(1, t["truth_chars"]), sum(seconds) / len(seconds)))
+                t["right_chars"] / max(1, t["truth_chars"]), sum(r[0] for r in runs) / len(runs),
+                sum(r[1] for r in runs) / len(runs)))
     return 0
 
 
