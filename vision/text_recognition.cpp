@@ -91,6 +91,28 @@ Bitmap linePicture(const Bitmap& photo, const TextQuad& quad) {
     return warp(photo, toPhoto, width, lineImageHeight);
 }
 
+std::vector<std::pair<int, int>> linePieces(const InkProfile& ink, int longest) {
+    const int width = static_cast<int>(ink.columnInk.size());
+    std::vector<std::pair<int, int>> pieces;
+    int start = 0;
+    while (width - start > longest) {
+        // Cut at the emptiest column of the piece's last half, on a frame boundary so that
+        // the pieces' frames line up with the whole line's.
+        int cut = start + longest;
+        int least = ink.columnInk[cut];
+        for (int x = start + longest; x > start + longest / 2; x -= recogniserFramePixels) {
+            if (ink.columnInk[x] < least) {
+                least = ink.columnInk[x];
+                cut = x;
+            }
+        }
+        pieces.emplace_back(start, cut - start);
+        start = cut;
+    }
+    pieces.emplace_back(start, width - start);
+    return pieces;
+}
+
 std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
                                 const RecognitionSettings& settings) {
     if (photo.width == 0 || photo.height == 0) {
@@ -123,16 +145,47 @@ std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
             lines[i] = turnedHalfway(std::move(lines[i]));
         }
     }
-    const auto readings = models.read(lines);
+    // Long lines are read in pieces: the recogniser's cost grows with the square of a
+    // line's width, and a roster row across a whole page cost several times a piece's sum.
+    std::vector<Bitmap> pieces;
+    std::vector<std::vector<int>> pieceStarts(lines.size());
+    std::vector<InkProfile> inks;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        inks.push_back(inkProfile(lines[i]));
+        for (const auto& [start, width] : linePieces(inks.back(), settings.longestPiece)) {
+            pieceStarts[i].push_back(start);
+            pieces.push_back(crop(lines[i], {start, 0, width, lines[i].height}));
+        }
+    }
+    const auto readings = models.read(pieces);
+    const auto& classes = models.characters();
     std::vector<TextLine> result;
-    for (std::size_t i = 0; i < readings.size() && i < lines.size(); ++i) {
-        const auto characters =
-            greedyDecode(readings[i].probabilities, readings[i].frames, models.characters());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::vector<DecodedCharacter> characters;
+        std::vector<float> scores;
+        for (const int start : pieceStarts[i]) {
+            if (next >= readings.size()) {
+                break;
+            }
+            const auto& reading = readings[next];
+            const int offset = start / recogniserFramePixels;
+            const int frames =
+                (pieces[next].width + recogniserFramePixels - 1) / recogniserFramePixels;
+            ++next;
+            for (auto c : greedyDecode(reading.probabilities, reading.frames, classes)) {
+                c.firstFrame += offset;
+                c.lastFrame += offset;
+                characters.push_back(std::move(c));
+            }
+            auto pieceScores = spaceScores(reading.probabilities, reading.frames, classes);
+            pieceScores.resize(std::min<std::size_t>(pieceScores.size(), frames), 0.0f);
+            scores.resize(offset, 0.0f);
+            scores.insert(scores.end(), pieceScores.begin(), pieceScores.end());
+        }
         const float confidence = lineConfidence(characters);
-        const auto scores =
-            spaceScores(readings[i].probabilities, readings[i].frames, models.characters());
-        std::string text = lineText(characters, inkProfile(lines[i]), recogniserFramePixels, scores,
-                                    settings.spaces);
+        std::string text =
+            lineText(characters, inks[i], recogniserFramePixels, scores, settings.spaces);
         const auto first = text.find_first_not_of(' ');
         if (first == std::string::npos || confidence < settings.minimumConfidence) {
             continue;

@@ -49,6 +49,8 @@ struct RecognitionSettings {
     double minimumTextHeight = 0.009;
     // Readings less sure than this are not text (detector noise such as patterns).
     float minimumConfidence = 0.5f;
+    // Line pictures wider than this are read in pieces (a multiple of the frame width).
+    int longestPiece = 640;
     // Where a space the recogniser left out is put back.
     SpaceRules spaces;
 };
@@ -65,6 +67,11 @@ std::pair<int, int> detectionPictureSize(int width, int height, int limit);
 // line's proportions. Lines much taller than wide (vertical text) are turned to read
 // left to right.
 Bitmap linePicture(const Bitmap& photo, const TextQuad& quad);
+
+// Where a line picture is cut into pieces no wider than `longest` (a multiple of the frame
+// width): at the emptiest frame boundary of each piece's last half. Start and width of
+// each piece.
+std::vector<std::pair<int, int>> linePieces(const InkProfile& ink, int longest);
 
 // Every text line of the photo, in reading order.
 std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,

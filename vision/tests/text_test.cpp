@@ -348,5 +348,22 @@ TEST(TextRecognition, LinesLowerThanTheMinimumHeightAreNotReported) {
     EXPECT_TRUE(recognize(photo, models, settings).empty());
 }
 
+TEST(TextRecognition, LongLinesAreCutAtTheEmptiestFrameBoundary) {
+    InkProfile ink;
+    ink.textHeight = 30;
+    ink.columnInk.assign(1500, 20);
+    for (int x = 500; x < 510; ++x) {
+        ink.columnInk[x] = 0; // a gap between words
+    }
+    const auto pieces = linePieces(ink, 640);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0], std::make_pair(0, 504));
+    // No gap in the second piece: cut where it is full.
+    EXPECT_EQ(pieces[1], std::make_pair(504, 640));
+    EXPECT_EQ(pieces[2], std::make_pair(1144, 356));
+    ink.columnInk.resize(640);
+    EXPECT_EQ(linePieces(ink, 640), (std::vector<std::pair<int, int>>{{0, 640}}));
+}
+
 } // namespace
 } // namespace modaro::vision
