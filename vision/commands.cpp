@@ -3,6 +3,7 @@
 #include "vision/body_points.hpp"
 #include "vision/faces.hpp"
 #include "vision/onnx/detectors.hpp"
+#include "vision/text_commands.hpp"
 #include "vision/vips/decode.hpp"
 
 #include <onnxruntime_cxx_api.h>
@@ -75,8 +76,9 @@ RunOutcome poseCommand(const Command& command) {
 }
 
 RunOutcome notAvailableYet(const Command& command) {
-    return failed("指令“" + commandWordText(command.word) +
-                  "”在此版本中尚不可用；目前可用的指令：faces、pose");
+    return failed(
+        "指令“" + commandWordText(command.word) +
+        "”在此版本中尚不可用；目前可用的指令：faces、pose、roster-text、archive-card-text");
 }
 
 RunOutcome dispatch(const Command& command) {
@@ -85,6 +87,10 @@ RunOutcome dispatch(const Command& command) {
         return facesCommand(command);
     case CommandWord::pose:
         return poseCommand(command);
+    case CommandWord::rosterText:
+        return rosterTextCommand(command);
+    case CommandWord::archiveCardText:
+        return archiveCardTextCommand(command);
     default:
         return notAvailableYet(command);
     }

@@ -34,6 +34,9 @@ std::variant<OnnxModel, std::string> OnnxModel::load(OnnxRuntime& runtime,
         options.SetIntraOpNumThreads(static_cast<int>(std::min(cores, 4u)));
         options.SetInterOpNumThreads(1);
         options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+        // Spinning worker threads cost about a quarter more CPU per text reading and take
+        // cores from other processes on a busy machine, for no measurable gain in time.
+        options.AddConfigEntry("session.intra_op.allow_spinning", "0");
         return OnnxModel(std::make_unique<Ort::Session>(runtime.env(), file.c_str(), options));
     } catch (const Ort::Exception& error) {
         return std::string(error.what());

@@ -75,7 +75,6 @@ class ProtocolTest(unittest.TestCase):
     def test_commands_not_built_yet_say_so_and_write_nothing(self):
         output = os.path.join(self.folder, "cut.png")
         for arguments in (["analyze", self.plain], ["detail", self.plain],
-                          ["roster-text", self.plain], ["archive-card-text", self.plain, "[]"],
                           ["mask", self.plain, output, "person"]):
             with self.subTest(arguments=arguments):
                 result = run(*arguments)

@@ -1,0 +1,141 @@
+"""The text commands through the real binary with the real models, on images rendered here
+with the Noto CJK fonts (never committed): what is read, where, and the regions' checks."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BINARY = os.environ.get("MODARO_VISION", "")
+CONVERT = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
+
+# (x, baseline y, text) on a 1800 x 1000 page; pointsize 44.
+ROSTER = [
+    (100, 120, "试装名单 第3组"),
+    (100, 260, "1 王小明 Wang Xiaoming 三年二班"),
+    (100, 400, "2 陳志強 Chen Chih-chiang 國中二年級"),
+    (100, 540, "3 Emily Johnson Dance Team 0922-111-222"),
+    (100, 800, "Please submit forms by Friday."),
+]
+WIDTH, HEIGHT = 1800, 1000
+
+
+def render(path, lines, extra=()):
+    args = [CONVERT, "-size", f"{WIDTH}x{HEIGHT}", "xc:white", "-font", "Noto-Sans-CJK-SC",
+            "-pointsize", "44", "-fill", "#202020"]
+    for x, y, text in lines:
+        args += ["-annotate", f"+{x}+{y}", text]
+    subprocess.run(args + list(extra) + ["-quality", "90", path], check=True, capture_output=True)
+
+
+def run(*arguments):
+    return subprocess.run([BINARY, *arguments], capture_output=True, timeout=300)
+
+
+def read(*arguments):
+    result = run(*arguments)
+    if result.returncode != 0:
+        raise AssertionError(f"{arguments}: {result.stderr.decode()}")
+    return json.loads(result.stdout)
+
+
+def line_with(records, text):
+    found = [r for r in records if text in r["text"]]
+    if not found:
+        raise AssertionError(f"{text!r} not read; read: {[r['text'] for r in records]}")
+    return found[0]
+
+
+class TextCommandTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="vision-text-")
+        cls.roster = os.path.join(cls.folder, "roster.jpg")
+        render(cls.roster, ROSTER)
+        cls.turned = os.path.join(cls.folder, "turned.jpg")
+        render(cls.turned, ROSTER, ["-rotate", "180"])
+        cls.tilted = os.path.join(cls.folder, "tilted.jpg")
+        render(cls.tilted, ROSTER, ["-background", "white", "-rotate", "3", "-blur", "0x1.2",
+                                    "-attenuate", "0.5", "+noise", "Gaussian"])
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    # What the roster says, piece by piece. The recogniser reads some Traditional characters
+    # in their Simplified form (強 as 强), so only the name's first two characters are asked.
+    EXPECTED = ("王小明", "Wang Xiaoming", "陳志", "Chen Chih-chiang", "國中二年", "Emily Johnson",
+                "0922-111-222", "Please submit forms by Friday.")
+
+    def assertReadsRoster(self, records, allowed_misses=0):
+        texts = [r["text"] for r in records]
+        missed = [e for e in self.EXPECTED if not any(e in t for t in texts)]
+        self.assertLessEqual(len(missed), allowed_misses, f"missed {missed} in {texts}")
+
+    def test_roster_lines_text_confidence_and_box(self):
+        result = run("roster-text", self.roster)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertFalse(result.stdout.endswith(b"\n"))
+        records = json.loads(result.stdout)
+        self.assertReadsRoster(records)
+        for record in records:
+            self.assertEqual(set(record), {"text", "confidence", "box"})
+            self.assertTrue(0 < record["confidence"] <= 1)
+            x, y, w, h = record["box"]
+            self.assertTrue(0 <= x and 0 <= y and w > 0 and h > 0 and x + w <= 1 and y + h <= 1)
+        # The last line, drawn from x 100 with its baseline at 800 of 1000 pixels, top-left origin.
+        x, y, w, h = line_with(records, "Friday")["box"]
+        self.assertAlmostEqual(x, 100 / WIDTH, delta=0.02)
+        self.assertTrue(y < 0.8 < y + h, (y, h))
+        self.assertTrue(0.02 < h < 0.1, h)
+        # Reading order: top to bottom.
+        order = [records.index(line_with(records, t)) for t in ("试装名单", "王小明", "Friday")]
+        self.assertEqual(order, sorted(order))
+
+    def test_upside_down_and_degraded_photos(self):
+        self.assertReadsRoster(read("roster-text", self.turned))
+        self.assertReadsRoster(read("roster-text", self.tilted), allowed_misses=1)
+        # Turned halfway, the last line is now near the top.
+        self.assertLess(line_with(read("roster-text", self.turned), "Friday")["box"][1], 0.3)
+
+    def test_card_regions_are_read_and_mapped_into_the_photo(self):
+        # The band of the last line, then a blank region, then one that reaches past the
+        # right edge and holds the first line's right part.
+        regions = [[0.0, 0.7, 0.6, 0.15], [0.0, 0.88, 0.5, 0.1], [0.7, 0.05, 0.5, 0.1],
+                   [0.1, 0.2, 0.3]]
+        records = read("archive-card-text", self.roster, json.dumps(regions))
+        self.assertEqual([r["text"] for r in records][0], "Please submit forms by Friday.")
+        x, y, w, h = records[0]["box"]
+        self.assertTrue(0 <= x and 0.7 <= y and x + w <= 0.6 + 1e-9 and y + h <= 0.85 + 1e-9)
+        self.assertAlmostEqual(x, 100 / WIDTH, delta=0.02)
+        for record in records[1:]:
+            x, y, w, h = record["box"]
+            self.assertTrue(x >= 0.7 and x + w <= 1 + 1e-9 and 0.05 <= y and y + h <= 0.15 + 1e-9)
+        self.assertEqual(read("archive-card-text", self.roster, "[[0.1,0.2,0.3]]"), [])
+        self.assertEqual(read("archive-card-text", self.roster, "[[0.5,0.5,0.005,0.2]]"), [])
+
+    def test_region_argument_errors(self):
+        for regions in ("[]", "[[0,0,1,1],[0,0,1,1],[0,0,1,1],[0,0,1,1],[0,0,1,1]]",
+                        '{"x":[0,0,1,1]}', '[["0.1",0,1,1]]', "[1,2,3,4]"):
+            with self.subTest(regions=regions):
+                result = run("archive-card-text", self.roster, regions)
+                self.assertEqual((result.returncode, result.stdout, result.stderr.decode()),
+                                 (1, b"", "名卡范围无效"))
+        result = run("archive-card-text", self.roster, "[[0.1,0.2")
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
+        self.assertNotIn("名卡范围无效", result.stderr.decode())
+        self.assertIn("parse error", result.stderr.decode())
+        # The regions are checked before the photo is read.
+        missing = os.path.join(self.folder, "missing.jpg")
+        self.assertEqual(run("archive-card-text", missing, "[]").stderr.decode(), "名卡范围无效")
+        self.assertEqual(run("archive-card-text", missing, "[[0,0,1,1]]").stderr.decode(),
+                         "无法读取图像")
+        self.assertEqual(run("roster-text", missing).stderr.decode(), "无法读取图像")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1:
+        BINARY = sys.argv.pop(1)
+    unittest.main()

@@ -1,0 +1,369 @@
+#include "vision/archive_card_text.hpp"
+#include "vision/photo_vision_error.hpp"
+#include "vision/text_detection.hpp"
+#include "vision/text_reading.hpp"
+#include "vision/text_recognition.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace modaro::vision {
+namespace {
+
+void expectBox(const Box& actual, const Box& expected) {
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(actual[i], expected[i], 1e-9) << "element " << i;
+    }
+}
+
+TEST(CardRegions, ParsesArraysOfNumbersAndNamesEveryOtherShapeInvalid) {
+    struct Case {
+        std::string text;
+        std::size_t regions; // 0: invalid
+    };
+    const Case cases[] = {
+        {"[[0.1,0.6,0.35,0.2]]", 1},
+        {"[[0.1,0.2,0.3]]", 1}, // valid as a whole; the region itself is skipped later
+        {"[[]]", 1},
+        {"[[0,0,1,1],[0,0,1,1],[0,0,1,1],[0,0,1,1]]", 4},
+        {"[]", 0},
+        {"[[0,0,1,1],[0,0,1,1],[0,0,1,1],[0,0,1,1],[0,0,1,1]]", 0},
+        {R"({"x":[0,0,1,1]})", 0},
+        {"[0.1,0.6,0.35,0.2]", 0},
+        {R"([["0.1",0.6,0.35,0.2]])", 0},
+        {"[[true,0.6,0.35,0.2]]", 0},
+        {"[[0.1,null,0.35,0.2]]", 0},
+        {"\"[[0,0,1,1]]\"", 0},
+        {"[[0,0,1,1]]\xff", 0}, // not UTF-8
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseCardRegions(c.text);
+        if (c.regions == 0) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.text;
+            EXPECT_EQ(std::get<std::string>(parsed), invalidCardRegions) << c.text;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<CardRegions>(parsed)) << c.text;
+            EXPECT_EQ(std::get<CardRegions>(parsed).size(), c.regions) << c.text;
+        }
+    }
+}
+
+TEST(CardRegions, TextThatIsNotJsonFailsWithTheParsersDescription) {
+    for (const std::string text : {"", "[[0.1,0.2", "regions", "[[0.1 0.2]]"}) {
+        const auto parsed = parseCardRegions(text);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << text;
+        EXPECT_NE(std::get<std::string>(parsed), invalidCardRegions) << text;
+        EXPECT_NE(std::get<std::string>(parsed).find("parse error"), std::string::npos);
+    }
+}
+
+TEST(CardRegions, CropsWholePixelsOfTheRegionClippedToThePhoto) {
+    struct Case {
+        std::vector<double> region;
+        std::optional<PixelRect> pixels;
+        Box clipped;
+    };
+    const Case cases[] = {
+        {{0.1, 0.6, 0.35, 0.2}, PixelRect{420, 1680, 1470, 560}, {0.1, 0.6, 0.35, 0.2}},
+        // Past the right edge: read as [0.8, 0.1, 0.2, 0.2].
+        {{0.8, 0.1, 0.5, 0.2}, PixelRect{3360, 280, 840, 560}, {0.8, 0.1, 0.2, 0.2}},
+        {{0.5, 0.9, 0.1, 1.0}, PixelRect{2100, 2520, 420, 280}, {0.5, 0.9, 0.1, 0.1}},
+        // Fractions of pixels widen outwards.
+        {{0.10001, 0.5, 0.1, 0.1}, PixelRect{420, 1400, 421, 280}, {0.10001, 0.5, 0.1, 0.1}},
+        {{0, 0, 1, 1}, PixelRect{0, 0, 4200, 2800}, {0, 0, 1, 1}},
+        // Skipped: wrong count, outside 0 to 1, under 16 x 16 pixels once clipped.
+        {{0.1, 0.2, 0.3}, std::nullopt, {}},
+        {{0.1, 0.2, 0.3, 0.4, 0.5}, std::nullopt, {}},
+        {{-0.1, 0.2, 0.3, 0.4}, std::nullopt, {}},
+        {{0.1, 0.2, 1.3, 0.4}, std::nullopt, {}},
+        {{0.5, 0.5, 0.003, 0.5}, std::nullopt, {}},
+        {{0.5, 0.995, 0.4, 0.4}, std::nullopt, {}},
+        {{1, 1, 0.5, 0.5}, std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        const auto result = cardRegionCrop(c.region, 4200, 2800);
+        ASSERT_EQ(result.has_value(), c.pixels.has_value()) << ::testing::PrintToString(c.region);
+        if (result) {
+            EXPECT_EQ(result->pixels, *c.pixels) << ::testing::PrintToString(c.region);
+            expectBox(result->region, c.clipped);
+        }
+    }
+}
+
+TEST(CardRegions, LinesOfACropMapIntoTheRegion) {
+    const auto lines = localize({{"王小明", 0.9f, {0.5, 0.5, 0.2, 0.1}}}, {0.1, 0.6, 0.35, 0.2});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "王小明");
+    EXPECT_FLOAT_EQ(lines[0].confidence, 0.9f);
+    expectBox(lines[0].box, {0.275, 0.7, 0.07, 0.02});
+}
+
+TEST(CardRegions, ReadsUsableRegionsInOrderAndSkipsOnesThatFail) {
+    Bitmap photo{4200, 2800, std::vector<std::uint8_t>(4200 * 2800 * 3, 255)};
+    std::vector<std::pair<int, int>> cropSizes;
+    int calls = 0;
+    const auto lines = archiveCardText(
+        {{0.1, 0.6, 0.35, 0.2}, {0.1, 0.2, 0.3}, {0.5, 0.1, 0.2, 0.2}, {0, 0, 0.5, 0.5}}, photo,
+        [&](const Bitmap& crop) -> std::vector<TextLine> {
+            cropSizes.emplace_back(crop.width, crop.height);
+            if (++calls == 2) {
+                throw std::runtime_error("recogniser failed");
+            }
+            return {{"line " + std::to_string(calls), 0.8f, {0.5, 0.5, 0.2, 0.1}}};
+        });
+    EXPECT_EQ(cropSizes, (std::vector<std::pair<int, int>>{{1470, 560}, {840, 560}, {2100, 1400}}));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "line 1");
+    expectBox(lines[0].box, {0.275, 0.7, 0.07, 0.02});
+    EXPECT_EQ(lines[1].text, "line 3");
+    expectBox(lines[1].box, {0.25, 0.25, 0.1, 0.05});
+}
+
+TEST(TextLines, PrintExactlyTextConfidenceAndBox) {
+    const auto json = textLinesJson({{"Wang Xiaoming", 0.75f, {0.1, 0.2, 0.3, 0.04}}});
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0].size(), 3u);
+    EXPECT_EQ(json[0]["text"], "Wang Xiaoming");
+    EXPECT_FLOAT_EQ(json[0]["confidence"].get<float>(), 0.75f);
+    EXPECT_EQ(json[0]["box"], nlohmann::json({0.1, 0.2, 0.3, 0.04}));
+    EXPECT_EQ(textLinesJson({}).dump(), "[]");
+}
+
+// A probability map with the given value inside a rotated rectangle and 0 elsewhere.
+TextProbabilityMap mapWithLine(double cx, double cy, double degrees, double halfWidth,
+                               double halfHeight, float value) {
+    TextProbabilityMap map{200, 120, std::vector<float>(200 * 120, 0.0f)};
+    const double ax = std::cos(degrees * M_PI / 180), ay = std::sin(degrees * M_PI / 180);
+    for (int y = 0; y < map.height; ++y) {
+        for (int x = 0; x < map.width; ++x) {
+            const double along = (x - cx) * ax + (y - cy) * ay;
+            const double across = -(x - cx) * ay + (y - cy) * ax;
+            if (std::abs(along) <= halfWidth && std::abs(across) <= halfHeight) {
+                map.values[y * map.width + x] = value;
+            }
+        }
+    }
+    return map;
+}
+
+TEST(TextDetection, FitsRotatedLinesAndGrowsThemBack) {
+    for (const double degrees : {0.0, 4.0, -6.0}) {
+        const auto quads = findTextQuads(mapWithLine(100, 60, degrees, 60, 5, 0.9f));
+        ASSERT_EQ(quads.size(), 1u) << degrees;
+        const auto& q = quads[0];
+        EXPECT_NEAR(q.centreX, 100, 1);
+        EXPECT_NEAR(q.centreY, 60, 1);
+        EXPECT_NEAR(std::atan2(q.axisY, q.axisX) * 180 / M_PI, degrees, 1.5);
+        // Core about 120 x 10: offset = 1200 * 1.5 / 260, about 6.9 on every side.
+        EXPECT_NEAR(q.width(), 120 + 2 * 6.9, 3);
+        EXPECT_NEAR(q.height(), 10 + 2 * 6.9, 3);
+    }
+}
+
+TEST(TextDetection, DropsUnsureAndThinRegions) {
+    EXPECT_TRUE(findTextQuads(mapWithLine(100, 60, 0, 60, 5, 0.5f)).empty());   // mean below 0.6
+    EXPECT_TRUE(findTextQuads(mapWithLine(100, 60, 0, 60, 0.8, 0.9f)).empty()); // too thin
+    EXPECT_TRUE(findTextQuads(mapWithLine(100, 60, 0, 60, 5, 0.25f)).empty());
+    EXPECT_TRUE(findTextQuads({}).empty());
+}
+
+TEST(TextDetection, ReadingOrderIsRowsTopDownThenLeftToRight) {
+    auto at = [](double x, double y) {
+        TextQuad q;
+        q.centreX = x;
+        q.centreY = y;
+        q.halfWidth = 20;
+        q.halfHeight = 10;
+        return q;
+    };
+    // The right cell of the first row sits 4 pixels higher than the left one.
+    const auto ordered = inReadingOrder({at(300, 100), at(100, 140), at(300, 56), at(100, 60)});
+    ASSERT_EQ(ordered.size(), 4u);
+    EXPECT_EQ(ordered[0].centreX, 100);
+    EXPECT_EQ(ordered[1].centreY, 56);
+    EXPECT_EQ(ordered[2].centreY, 100);
+    EXPECT_EQ(ordered[3].centreY, 140);
+}
+
+TEST(TextDetection, PictureSizeKeepsTheLimitInMultiplesOf32) {
+    EXPECT_EQ(detectionPictureSize(4200, 2800, 1600), std::make_pair(1600, 1056));
+    EXPECT_EQ(detectionPictureSize(2800, 4200, 1600), std::make_pair(1056, 1600));
+    EXPECT_EQ(detectionPictureSize(700, 500, 1600), std::make_pair(704, 512));
+    EXPECT_EQ(detectionPictureSize(10, 5, 1600), std::make_pair(32, 32));
+}
+
+CharacterList letters() {
+    return CharacterList::fromFileText("a\nb\n王\n明\n");
+}
+
+// One frame per class index (0 blank); probability 0.9 for the chosen class.
+std::vector<float> frames(const std::vector<int>& best, std::size_t classes) {
+    std::vector<float> p(best.size() * classes, 0.1f / static_cast<float>(classes));
+    for (std::size_t f = 0; f < best.size(); ++f) {
+        p[f * classes + best[f]] = 0.9f;
+    }
+    return p;
+}
+
+TEST(TextReading, GreedyDecodingMergesRepeatsAndDropsBlanks) {
+    const auto list = letters();
+    ASSERT_EQ(list.size(), 6u); // blank, a, b, 王, 明, space
+    EXPECT_EQ(list.classes[5], " ");
+    EXPECT_EQ(spaceScores(frames({0, 5}, 6), 2, list), (std::vector<float>{0.1f / 6, 0.9f}));
+    const auto decoded = greedyDecode(frames({0, 1, 1, 0, 1, 2, 0, 5, 3, 3, 4}, 6), 11, list);
+    std::string text;
+    for (const auto& c : decoded) {
+        text += c.text;
+    }
+    EXPECT_EQ(text, "aab 王明");
+    ASSERT_EQ(decoded.size(), 6u);
+    EXPECT_EQ(decoded[0].firstFrame, 1);
+    EXPECT_EQ(decoded[0].lastFrame, 2);
+    EXPECT_EQ(decoded[4].firstFrame, 8);
+    EXPECT_EQ(decoded[4].lastFrame, 9);
+    EXPECT_NEAR(lineConfidence(decoded), 0.9f, 1e-6);
+    EXPECT_TRUE(greedyDecode(frames({1}, 6), 2, list).empty()); // too few probabilities
+}
+
+// A 48-pixel-high white line with black ink over the given column ranges.
+Bitmap inkedLine(int width, const std::vector<std::pair<int, int>>& inked) {
+    Bitmap line{width, 48, std::vector<std::uint8_t>(width * 48 * 3, 250)};
+    for (const auto& [from, to] : inked) {
+        for (int y = 10; y < 38; ++y) {
+            for (int x = from; x < to; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    line.rgb[(y * width + x) * 3 + c] = 20;
+                }
+            }
+        }
+    }
+    return line;
+}
+
+TEST(TextReading, SpacesComeFromTheSpaceScoreAndFromGapsWiderThanGlyphsAllow) {
+    // Five glyphs 16 pixels wide, 28 high; gaps of 3, 12, 3 and 30 pixels (0.11, 0.43,
+    // 0.11 and 1.07 of the height).
+    const auto ink =
+        inkProfile(inkedLine(136, {{0, 16}, {19, 35}, {47, 63}, {66, 82}, {112, 128}}));
+    EXPECT_EQ(ink.textHeight, 28);
+    const int framesAt[] = {1, 3, 6, 9, 14}; // a frame inside each glyph
+    struct Case {
+        std::vector<std::string> characters;
+        float scoreInSecondGap; // the space probability at frame 4
+        std::string expected;
+    };
+    const Case cases[] = {
+        // Narrow pairs: the gaps alone need 0.6 of the height (only the last gap).
+        {{"a", "b", "a", "b", "a"}, 0.0f, "abab a"},
+        // ... a likely space score is enough; a possible one needs a gap of 0.22 too.
+        {{"a", "b", "a", "b", "a"}, 0.3f, "ab ab a"},
+        {{"a", "b", "a", "b", "a"}, 0.01f, "ab ab a"},
+        {{"a", "b", "a", "b", "a"}, 0.001f, "abab a"},
+        // Wide beside narrow: gaps of 0.25 of the height.
+        {{"王", "明", "a", "b", "a"}, 0.0f, "王明 ab a"},
+        {{"a", "b", "王", "明", "a"}, 0.0f, "ab 王明 a"},
+        // Two wide characters: a whole height, whatever the score.
+        {{"王", "明", "王", "明", "王"}, 0.3f, "王明王明 王"},
+        // A space the recogniser emitted is kept and not doubled.
+        {{"a", "b", " ", "b", "a"}, 0.0f, "ab b a"},
+    };
+    for (const auto& c : cases) {
+        std::vector<DecodedCharacter> decoded;
+        for (std::size_t i = 0; i < c.characters.size(); ++i) {
+            decoded.push_back({c.characters[i], framesAt[i], framesAt[i], 0.9f});
+        }
+        std::vector<float> scores(17, 0.0f);
+        scores[4] = c.scoreInSecondGap;
+        EXPECT_EQ(lineText(decoded, ink, 8, scores), c.expected) << c.expected;
+    }
+    EXPECT_EQ(lineText({{"a", 9, 9, 0.9f}, {" ", 11, 11, 0.9f}, {"b", 14, 14, 0.9f}}, ink, 8, {}),
+              "a b");
+}
+
+TEST(TextReading, InkIsTheRarerSideSoLightTextOnDarkCounts) {
+    Bitmap line = inkedLine(40, {{10, 20}});
+    for (auto& v : line.rgb) {
+        v = static_cast<std::uint8_t>(255 - v);
+    }
+    const auto ink = inkProfile(line);
+    EXPECT_EQ(ink.textHeight, 28);
+    EXPECT_EQ(ink.columnInk[15], 28);
+    EXPECT_EQ(ink.columnInk[5], 0);
+    EXPECT_TRUE(isWideCharacter("陳"));
+    EXPECT_TRUE(isWideCharacter("："));
+    EXPECT_FALSE(isWideCharacter("W"));
+    EXPECT_FALSE(isWideCharacter("é"));
+}
+
+// Models that find two lines, 40 and 8 pixels high in a 1000-pixel-high picture, and read
+// each as "a".
+class TwoLineModels : public TextModels {
+public:
+    TextProbabilityMap detect(const Bitmap& picture) const override {
+        TextProbabilityMap map{picture.width, picture.height,
+                               std::vector<float>(picture.width * picture.height, 0.0f)};
+        // Cores 20 and 4 pixels high in the picture; grown back to about 40 and 8.
+        for (int y = 100; y < 120; ++y) {
+            for (int x = 100; x < 400; ++x) {
+                map.values[y * map.width + x] = 0.9f;
+            }
+        }
+        for (int y = 300; y < 304; ++y) {
+            for (int x = 100; x < 400; ++x) {
+                map.values[y * map.width + x] = 0.9f;
+            }
+        }
+        return map;
+    }
+    std::vector<bool> upsideDown(const std::vector<Bitmap>& lines) const override {
+        return std::vector<bool>(lines.size(), false);
+    }
+    std::vector<Reading> read(const std::vector<Bitmap>& lines) const override {
+        std::vector<Reading> readings;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            readings.push_back({frames({0, 1, 0}, list_.size()), 3});
+        }
+        return readings;
+    }
+    const CharacterList& characters() const override { return list_; }
+
+private:
+    CharacterList list_ = letters();
+};
+
+TEST(TextRecognition, LinesLowerThanTheMinimumHeightAreNotReported) {
+    const Bitmap photo{1000, 1000, std::vector<std::uint8_t>(1000 * 1000 * 3, 255)};
+    const TwoLineModels models;
+    RecognitionSettings settings;
+    settings.minimumTextHeight = 0.009;
+    auto lines = recognize(photo, models, settings);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "a");
+    EXPECT_NEAR(lines[0].box[1] + lines[0].box[3] / 2, 0.11, 0.005);
+    EXPECT_GT(lines[0].box[3], 0.03);
+    settings.minimumTextHeight = 0.005;
+    EXPECT_EQ(recognize(photo, models, settings).size(), 2u);
+    settings.minimumConfidence = 0.95f; // the readings are 0.9 sure
+    EXPECT_TRUE(recognize(photo, models, settings).empty());
+}
+
+TEST(TextRecognition, LongLinesAreCutAtTheEmptiestFrameBoundary) {
+    InkProfile ink;
+    ink.textHeight = 30;
+    ink.columnInk.assign(1500, 20);
+    for (int x = 500; x < 510; ++x) {
+        ink.columnInk[x] = 0; // a gap between words
+    }
+    const auto pieces = linePieces(ink, 640);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0], std::make_pair(0, 504));
+    // No gap in the second piece: cut where it is full.
+    EXPECT_EQ(pieces[1], std::make_pair(504, 640));
+    EXPECT_EQ(pieces[2], std::make_pair(1144, 356));
+    ink.columnInk.resize(640);
+    EXPECT_EQ(linePieces(ink, 640), (std::vector<std::pair<int, int>>{{0, 640}}));
+}
+
+} // namespace
+} // namespace modaro::vision

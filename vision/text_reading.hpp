@@ -1,0 +1,75 @@
+#pragma once
+
+#include "vision/bitmap.hpp"
+
+#include <string>
+#include <vector>
+
+namespace modaro::vision {
+
+// The recogniser's classes: 0 is the CTC blank, then one class per line of the character
+// list file, then the space.
+struct CharacterList {
+    std::vector<std::string> classes;
+
+    static CharacterList fromFileText(const std::string& text);
+    std::size_t size() const { return classes.size(); }
+};
+
+// One character as the recogniser emitted it: the frames (columns of the line image,
+// `framePixels` wide each) over which it was the best class.
+struct DecodedCharacter {
+    std::string text;
+    int firstFrame = 0;
+    int lastFrame = 0;
+    float probability = 0;
+};
+
+// Greedy CTC decoding of `frames` x `classes` probabilities: the best class per frame,
+// repeats merged, blanks dropped.
+std::vector<DecodedCharacter> greedyDecode(const std::vector<float>& probabilities, int frames,
+                                           const CharacterList& characters);
+
+// Where the line image has ink: per column the count of ink pixels (dark on light or light
+// on dark, whichever is rarer, split by Otsu's threshold), and the height of the rows that
+// hold ink.
+struct InkProfile {
+    std::vector<int> columnInk;
+    int textHeight = 0;
+};
+InkProfile inkProfile(const Bitmap& line);
+
+// Whether the character is written without spaces around it (CJK ideographs, kana,
+// full-width forms and CJK punctuation).
+bool isWideCharacter(const std::string& character);
+
+// When a space the recogniser did not emit is put back between two characters. Gaps are
+// the widest ink-free run of columns between the two characters, as a fraction of the
+// text height; the space score is the recogniser's highest space probability over the
+// frames between them (it stays near 0 inside words even where it loses a space between
+// them, mostly in lines that also hold Chinese). Wide (CJK) glyphs have gaps of their own
+// and narrow ones such as "1" and "-" stand in cells wider than themselves, so gaps alone
+// count only when well beyond those.
+struct SpaceRules {
+    float likelySpace = 0.1f;     // a space whatever the gap
+    float possibleSpace = 0.005f; // a space when the gap is at least `possibleGap` too
+    double possibleGap = 0.22;
+    double narrowGap = 0.6; // between two narrow characters
+    double mixedGap = 0.25; // between a wide and a narrow character
+    double wideGap = 1.0;   // between two wide characters (cells run together)
+};
+
+// The line's text: the decoded characters, with the spaces of `SpaceRules` put back.
+// `spaceScores` holds the space probability of each frame.
+std::string lineText(const std::vector<DecodedCharacter>& characters, const InkProfile& ink,
+                     int framePixels, const std::vector<float>& spaceScores,
+                     const SpaceRules& rules = {});
+
+// The space class's probability in every frame.
+std::vector<float> spaceScores(const std::vector<float>& probabilities, int frames,
+                               const CharacterList& characters);
+
+// The mean probability of the emitted characters (0 for none).
+float lineConfidence(const std::vector<DecodedCharacter>& characters);
+
+} // namespace modaro::vision

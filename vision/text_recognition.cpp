@@ -1,0 +1,201 @@
+#include "vision/text_recognition.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace modaro::vision {
+
+nlohmann::json textLinesJson(const std::vector<TextLine>& lines) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& line : lines) {
+        list.push_back({{"text", line.text}, {"confidence", line.confidence}, {"box", line.box}});
+    }
+    return list;
+}
+
+std::vector<TextLine> localize(std::vector<TextLine> lines, const Box& region) {
+    const auto [cx, cy, cw, ch] = region;
+    for (auto& line : lines) {
+        const auto [bx, by, bw, bh] = line.box;
+        line.box = {cx + bx * cw, cy + by * ch, bw * cw, bh * ch};
+    }
+    return lines;
+}
+
+std::pair<int, int> detectionPictureSize(int width, int height, int limit) {
+    const double scale = std::min(1.0, static_cast<double>(limit) / std::max(width, height));
+    const auto round32 = [](double side) {
+        return std::max(32, static_cast<int>(std::lround(side / 32)) * 32);
+    };
+    return {round32(width * scale), round32(height * scale)};
+}
+
+namespace {
+
+Bitmap turnedHalfway(Bitmap picture) {
+    const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
+    for (std::size_t i = 0, j = pixels; i < j--; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            std::swap(picture.rgb[i * 3 + c], picture.rgb[j * 3 + c]);
+        }
+    }
+    return picture;
+}
+
+// A quad found in the detector's picture, in photo pixels (continuous coordinates: pixel
+// i covers i to i + 1). The two scales differ by the rounding to multiples of 32 only.
+TextQuad toPhoto(const TextQuad& quad, double scaleX, double scaleY) {
+    TextQuad result = quad;
+    result.centreX = (quad.centreX + 0.5) * scaleX;
+    result.centreY = (quad.centreY + 0.5) * scaleY;
+    const double ax = quad.axisX * scaleX, ay = quad.axisY * scaleY;
+    const double alongScale = std::hypot(ax, ay);
+    const double acrossScale = std::hypot(-quad.axisY * scaleX, quad.axisX * scaleY);
+    result.axisX = ax / alongScale;
+    result.axisY = ay / alongScale;
+    result.halfWidth = quad.halfWidth * alongScale;
+    result.halfHeight = quad.halfHeight * acrossScale;
+    return result;
+}
+
+Box normalizedBounds(const TextQuad& quad, int width, int height) {
+    const double left = std::clamp(quad.left(), 0.0, static_cast<double>(width));
+    const double right = std::clamp(quad.right(), 0.0, static_cast<double>(width));
+    const double top = std::clamp(quad.top(), 0.0, static_cast<double>(height));
+    const double bottom = std::clamp(quad.bottom(), 0.0, static_cast<double>(height));
+    return {left / width, top / height, (right - left) / width, (bottom - top) / height};
+}
+
+} // namespace
+
+Bitmap linePicture(const Bitmap& photo, const TextQuad& quad) {
+    double ax = quad.axisX, ay = quad.axisY;
+    double dx = -quad.axisY, dy = quad.axisX;
+    double along = quad.width(), across = quad.height();
+    if (across >= 1.5 * along) {
+        // Vertical text reads top to bottom: its downward side becomes the reading axis.
+        std::swap(along, across);
+        const double oldAx = ax, oldAy = ay;
+        ax = dx;
+        ay = dy;
+        dx = -oldAx;
+        dy = -oldAy;
+    }
+    across = std::max(across, 1.0);
+    const double scale = lineImageHeight / across; // line picture pixels per photo pixel
+    const int width =
+        std::clamp(static_cast<int>(std::lround(along * scale)), 1, lineImageHeight * 100);
+    const double cornerX = quad.centreX - ax * along / 2 - dx * across / 2;
+    const double cornerY = quad.centreY - ay * along / 2 - dy * across / 2;
+    const Affine toPhoto{ax / scale, dx / scale, cornerX, ay / scale, dy / scale, cornerY};
+    return warp(photo, toPhoto, width, lineImageHeight);
+}
+
+std::vector<std::pair<int, int>> linePieces(const InkProfile& ink, int longest) {
+    const int width = static_cast<int>(ink.columnInk.size());
+    std::vector<std::pair<int, int>> pieces;
+    int start = 0;
+    while (width - start > longest) {
+        // Cut at the emptiest column of the piece's last half, on a frame boundary so that
+        // the pieces' frames line up with the whole line's.
+        int cut = start + longest;
+        int least = ink.columnInk[cut];
+        for (int x = start + longest; x > start + longest / 2; x -= recogniserFramePixels) {
+            if (ink.columnInk[x] < least) {
+                least = ink.columnInk[x];
+                cut = x;
+            }
+        }
+        pieces.emplace_back(start, cut - start);
+        start = cut;
+    }
+    pieces.emplace_back(start, width - start);
+    return pieces;
+}
+
+std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
+                                const RecognitionSettings& settings) {
+    if (photo.width == 0 || photo.height == 0) {
+        return {};
+    }
+    const auto [pictureWidth, pictureHeight] =
+        detectionPictureSize(photo.width, photo.height, settings.detectionSide);
+    const Bitmap picture =
+        warp(photo, regionTransform(0, 0, photo.width, photo.height, pictureWidth, pictureHeight),
+             pictureWidth, pictureHeight);
+    const double scaleX = static_cast<double>(photo.width) / pictureWidth;
+    const double scaleY = static_cast<double>(photo.height) / pictureHeight;
+    std::vector<TextQuad> quads;
+    for (const auto& found : findTextQuads(models.detect(picture))) {
+        const TextQuad quad = toPhoto(found, scaleX, scaleY);
+        if (std::min(quad.width(), quad.height()) >= settings.minimumTextHeight * photo.height) {
+            quads.push_back(quad);
+        }
+    }
+    quads = inReadingOrder(std::move(quads));
+
+    std::vector<Bitmap> lines;
+    lines.reserve(quads.size());
+    for (const auto& quad : quads) {
+        lines.push_back(linePicture(photo, quad));
+    }
+    const auto turned = models.upsideDown(lines);
+    for (std::size_t i = 0; i < lines.size() && i < turned.size(); ++i) {
+        if (turned[i]) {
+            lines[i] = turnedHalfway(std::move(lines[i]));
+        }
+    }
+    // Long lines are read in pieces: the recogniser's cost grows with the square of a
+    // line's width, and a roster row across a whole page cost several times a piece's sum.
+    std::vector<Bitmap> pieces;
+    std::vector<std::vector<int>> pieceStarts(lines.size());
+    std::vector<InkProfile> inks;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        inks.push_back(inkProfile(lines[i]));
+        for (const auto& [start, width] : linePieces(inks.back(), settings.longestPiece)) {
+            pieceStarts[i].push_back(start);
+            pieces.push_back(crop(lines[i], {start, 0, width, lines[i].height}));
+        }
+    }
+    const auto readings = models.read(pieces);
+    const auto& classes = models.characters();
+    std::vector<TextLine> result;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::vector<DecodedCharacter> characters;
+        std::vector<float> scores;
+        for (const int start : pieceStarts[i]) {
+            if (next >= readings.size()) {
+                break;
+            }
+            const auto& reading = readings[next];
+            const int offset = start / recogniserFramePixels;
+            const int frames =
+                (pieces[next].width + recogniserFramePixels - 1) / recogniserFramePixels;
+            ++next;
+            for (auto c : greedyDecode(reading.probabilities, reading.frames, classes)) {
+                c.firstFrame += offset;
+                c.lastFrame += offset;
+                characters.push_back(std::move(c));
+            }
+            auto pieceScores = spaceScores(reading.probabilities, reading.frames, classes);
+            pieceScores.resize(std::min<std::size_t>(pieceScores.size(), frames), 0.0f);
+            scores.resize(offset, 0.0f);
+            scores.insert(scores.end(), pieceScores.begin(), pieceScores.end());
+        }
+        const float confidence = lineConfidence(characters);
+        std::string text =
+            lineText(characters, inks[i], recogniserFramePixels, scores, settings.spaces);
+        const auto first = text.find_first_not_of(' ');
+        if (first == std::string::npos || confidence < settings.minimumConfidence) {
+            continue;
+        }
+        const auto last = text.find_last_not_of(' ');
+        text = text.substr(first, last - first + 1);
+        result.push_back(
+            {std::move(text), confidence, normalizedBounds(quads[i], photo.width, photo.height)});
+    }
+    return result;
+}
+
+} // namespace modaro::vision
