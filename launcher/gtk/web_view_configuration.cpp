@@ -89,10 +89,17 @@ GObjectPtr<WebKitUserContentManager> WebViewConfiguration::makeContentManager() 
     return manager;
 }
 
-WebKitWebView* WebViewConfiguration::makeWorkbenchWebView() {
+GObjectPtr<WebKitWebView> WebViewConfiguration::makeWorkbenchWebView() {
     auto manager = makeContentManager();
-    return WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager.get(), nullptr));
+    auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager.get(), nullptr);
+    return GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+}
+
+void WebViewConfiguration::startWebProcess(WebKitWebView* webView) {
+    // Running a script needs the web process, so WebKit launches it for the empty
+    // page; a world of its own keeps the page's and the bridge's worlds untouched.
+    webkit_web_view_evaluate_javascript(webView, "void 0", -1, "modaro-warm-up", nullptr, nullptr,
+                                        nullptr, nullptr);
 }
 
 } // namespace modaro::launcher

@@ -16,9 +16,11 @@ class WebViewConfiguration {
 public:
     explicit WebViewConfiguration(const Launcher& launcher);
 
-    // A new workbench web view, not loading anything yet. Floating: the widget
-    // tree that takes it owns it.
-    WebKitWebView* makeWorkbenchWebView();
+    // A new workbench web view, not loading anything yet.
+    GObjectPtr<WebKitWebView> makeWorkbenchWebView();
+    // Starts the view's web process now rather than at its first load, leaving
+    // the page and its history untouched.
+    static void startWebProcess(WebKitWebView* webView);
 
 private:
     GObjectPtr<WebKitUserContentManager> makeContentManager();

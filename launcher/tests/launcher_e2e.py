@@ -29,15 +29,6 @@ ARTIFACTS = os.environ.get("MODARO_TEST_ARTIFACTS",
 PORT_LOCK = "/tmp/modaro-workbench-port.lock"
 
 
-def http_get(path, timeout=2.0):
-    with urllib.request.urlopen(WORKBENCH + path, timeout=timeout) as answer:
-        return answer.status, answer.read().decode()
-
-
-def http_json(path, timeout=2.0):
-    return json.loads(http_get(path, timeout)[1])
-
-
 def port_open(port=9786):
     with socket.socket() as sock:
         sock.settimeout(0.2)
@@ -52,7 +43,10 @@ def page_loaded():
     return records("loaded") or None
 
 
-def post_json(path, value, timeout=2.0):
+def post_json(path, value=None, timeout=2.0):
+    """A test-only endpoint of the sample: a JSON POST ({} when nothing else is needed)."""
+    if value is None:
+        value = {}
     request = urllib.request.Request(WORKBENCH + path, data=json.dumps(value).encode(),
                                      headers={"Content-Type": "application/json"})
     with urllib.request.urlopen(request, timeout=timeout) as answer:
@@ -62,7 +56,7 @@ def post_json(path, value, timeout=2.0):
 def records(event=None):
     """The sample page's records (of one event), or None while the service is not up."""
     try:
-        found = http_json("__test/records")
+        found = post_json("__test/records")
     except OSError:
         return None
     return [r for r in found if event is None or r.get("event") == event]
@@ -206,7 +200,10 @@ class LauncherTestCase(unittest.TestCase):
     def setUp(self):
         self.port = WorkbenchPort().__enter__()
         self.addCleanup(self.port.__exit__)
-        self.desk = HeadlessDesktop(window_manager=True).__enter__()
+        # The sample serves its test-only endpoints only when asked, also when the
+        # launcher starts it (its environment passes through).
+        self.desk = HeadlessDesktop(window_manager=True,
+                                    extra_env={"MODARO_SAMPLE_TEST_ENDPOINTS": "1"}).__enter__()
         self.addCleanup(self.desk.__exit__, None, None, None)
         self.addCleanup(lambda: wait_for(lambda: not port_open(), timeout=10))
         self.addCleanup(stop_session_processes, self.desk)
