@@ -80,6 +80,18 @@ class WorkbenchPort:
         return False
 
 
+def window_manager_running(desk):
+    """Whether a window manager has announced itself on the display's root window."""
+    result = desk.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                      text=True, timeout=10)
+    return "window id #" in result.stdout
+
+
+def activate(desk, window):
+    """Makes the window the active one through the window manager, and waits for it."""
+    desk.run(["xdotool", "windowactivate", "--sync", window], timeout=10, check=True)
+
+
 def stop_session_processes(desk):
     """Stops what the test started indirectly: launchers opened through the desktop and
     services a launcher left running on purpose. They are found by the desktop's
@@ -205,6 +217,8 @@ class LauncherTestCase(unittest.TestCase):
         self.desk = HeadlessDesktop(window_manager=True,
                                     extra_env={"MODARO_SAMPLE_TEST_ENDPOINTS": "1"}).__enter__()
         self.addCleanup(self.desk.__exit__, None, None, None)
+        if not wait_for(lambda: window_manager_running(self.desk), timeout=20):
+            raise RuntimeError("the window manager did not start on the test display")
         self.addCleanup(lambda: wait_for(lambda: not port_open(), timeout=10))
         self.addCleanup(stop_session_processes, self.desk)
 

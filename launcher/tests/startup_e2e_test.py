@@ -6,8 +6,8 @@ import os
 import subprocess
 import unittest
 
-from launcher_e2e import (LAUNCHER, SERVICE_FOLDER, TIMED_SERVICE, LauncherTestCase, post_json,
-                          page_loaded, save_screenshot, wait_for, write_preferences)
+from launcher_e2e import (LAUNCHER, SERVICE_FOLDER, TIMED_SERVICE, LauncherTestCase, activate,
+                          page_loaded, post_json, save_screenshot, wait_for, write_preferences)
 
 ALERT_TITLE = "衣境未能启动"
 
@@ -69,7 +69,7 @@ class StartupTest(LauncherTestCase):
         self.assertTrue(alert, "no start failure alert")
         save_screenshot(self.desk, "alert-different-edition.png")
         self.assertIsNone(run.proc.poll(), "the alert waits for the user")
-        self.desk.run(["xdotool", "windowactivate", "--sync", alert[0]], timeout=10)
+        activate(self.desk, alert[0])
         self.desk.key("Return")
         self.assertEqual(run.wait_exit(), 0)
         self.assertFalse(self.desk.find_windows("^衣境 "), "no workbench window was opened")
@@ -109,14 +109,14 @@ class StartupTest(LauncherTestCase):
     def dismiss_alert(self, missing="no start failure alert"):
         alert = wait_for(lambda: self.desk.find_windows(ALERT_TITLE), timeout=30)
         self.assertTrue(alert, missing)
-        self.desk.run(["xdotool", "windowactivate", "--sync", alert[0]], timeout=10)
+        activate(self.desk, alert[0])
         self.desk.key("Return")
 
     def close_the_startup_window(self):
         """Asks the window manager to close the startup window, as its close button does."""
         startup = wait_for(lambda: self.desk.find_windows("^衣境 "), timeout=20)
         self.assertTrue(startup, "no startup window")
-        self.desk.run(["xdotool", "windowactivate", "--sync", startup[0]], timeout=10)
+        activate(self.desk, startup[0])
         self.desk.key("alt+F4")
         # A deliberate negative window: a granted close request is carried out well within it.
         wait_for(lambda: False, timeout=1.0)
