@@ -43,7 +43,8 @@ class StartupTest(LauncherTestCase):
         self.assertEqual(os.path.realpath(launch["interpreter"]), os.path.realpath(interpreter))
         self.assertEqual(launch["orig_argv"][1:], ["-B", "-u", app_py, "--port", "9786"])
         self.assertEqual(os.path.realpath(launch["cwd"]), os.path.realpath(SERVICE_FOLDER))
-        info = json.load(open(os.path.join(SERVICE_FOLDER, "..", "Info.json")))
+        with open(os.path.join(SERVICE_FOLDER, "..", "Info.json")) as description:
+            info = json.load(description)
         self.assertEqual(launch["env"], {
             "MODARO_CONFIG_DIR": os.path.join(self.desk.home, ".local/share/Nimbra/Modaro"),
             "MODARO_RELEASE_VERSION": info["CFBundleShortVersionString"],
