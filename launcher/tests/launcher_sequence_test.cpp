@@ -296,11 +296,23 @@ TEST_F(LauncherSequence, ALaunchThatFailsIsLoggedPrivatelyAndAlerted) {
 }
 
 TEST_F(LauncherSequence, TheStartupWindowFollowsTheThemeAndLanguage) {
-    make(/*english=*/true, Theme::system);
-    appearance.dark = false;
-    launcher->start();
-    EXPECT_EQ(shell.events.front(),
-              "startup window: Modaro 2.4.0 | 正在启动 Modaro 2.4.0… | light");
+    struct Case {
+        Theme theme;
+        bool systemDark;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Theme::system, false, "startup window: Modaro 2.4.0 | 正在启动 Modaro 2.4.0… | light"},
+        {Theme::system, true, "startup window: Modaro 2.4.0 | 正在启动 Modaro 2.4.0… | dark"},
+        {Theme::light, true, "startup window: Modaro 2.4.0 | 正在启动 Modaro 2.4.0… | light"},
+    };
+    for (const auto& c : cases) {
+        make(/*english=*/true, c.theme);
+        appearance.dark = c.systemDark;
+        shell.events.clear();
+        launcher->start();
+        EXPECT_EQ(shell.events.front(), c.expected);
+    }
 }
 
 } // namespace
