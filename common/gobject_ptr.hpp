@@ -62,4 +62,20 @@ struct GStrvDeleter {
 };
 using GStrvPtr = std::unique_ptr<gchar*, GStrvDeleter>;
 
+struct KeyFileDeleter {
+    void operator()(GKeyFile* keyFile) const { g_key_file_unref(keyFile); }
+};
+using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
+
+// Takes over one reference; a floating variant must be sunk first (g_variant_ref_sink).
+struct GVariantDeleter {
+    void operator()(GVariant* value) const { g_variant_unref(value); }
+};
+using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
+
+struct GBytesDeleter {
+    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
+
 } // namespace modaro

@@ -11,11 +11,6 @@ namespace {
 
 constexpr const char* kGroup = "Preferences";
 
-struct KeyFileDeleter {
-    void operator()(GKeyFile* keyFile) const { g_key_file_unref(keyFile); }
-};
-using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
-
 KeyFilePtr load(const std::filesystem::path& file) {
     KeyFilePtr keyFile(g_key_file_new());
     // A missing or damaged file simply means nothing was stored yet.

@@ -26,17 +26,6 @@ std::optional<Monitor> mainMonitor(const MonitorLayout& layout) {
 
 } // namespace
 
-std::optional<Rect> intersection(const Rect& a, const Rect& b) {
-    const long left = std::max(a.x, b.x);
-    const long top = std::max(a.y, b.y);
-    const long right = std::min(a.x + a.width, b.x + b.width);
-    const long bottom = std::min(a.y + a.height, b.y + b.height);
-    if (right <= left || bottom <= top) {
-        return std::nullopt;
-    }
-    return Rect{left, top, right - left, bottom - top};
-}
-
 std::optional<std::uint64_t> frontWindow(const WindowStack& stack) {
     if (stack.active && *stack.active != 0 && isOrdinaryClient(stack, *stack.active)) {
         return stack.active;
@@ -55,7 +44,7 @@ std::optional<std::uint64_t> frontWindow(const WindowStack& stack) {
 
 std::optional<Monitor> targetMonitor(const std::optional<Rect>& frontWindowFrame,
                                      const MonitorLayout& layout) {
-    if (frontWindowFrame && !frontWindowFrame->empty()) {
+    if (frontWindowFrame && !frontWindowFrame->isEmpty()) {
         const Point centre = frontWindowFrame->centre();
         for (const auto& monitor : layout.monitors) {
             if (monitor.frame.contains(centre)) {

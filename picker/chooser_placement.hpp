@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/geometry.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -7,27 +9,9 @@
 namespace modaro::picker {
 
 // Desktop coordinates: origin at the top-left of the whole screen, y growing downwards.
-struct Point {
-    long x = 0;
-    long y = 0;
-    bool operator==(const Point&) const = default;
-};
-
-struct Rect {
-    long x = 0;
-    long y = 0;
-    long width = 0;
-    long height = 0;
-
-    bool empty() const { return width <= 0 || height <= 0; }
-    bool contains(Point p) const {
-        return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
-    }
-    Point centre() const { return {x + width / 2, y + height / 2}; }
-    bool operator==(const Rect&) const = default;
-};
-
-std::optional<Rect> intersection(const Rect& a, const Rect& b);
+using Point = modaro::PixelPoint;
+using Rect = modaro::PixelRect;
+using Size = modaro::PixelSize;
 
 struct Monitor {
     Rect frame;
@@ -67,12 +51,6 @@ std::optional<Monitor> targetMonitor(const std::optional<Rect>& frontWindowFrame
 
 // The monitor's usable area: its frame within the work area.
 Rect visibleFrame(const Monitor& monitor, const std::optional<Rect>& workArea);
-
-struct Size {
-    long width = 0;
-    long height = 0;
-    bool operator==(const Size&) const = default;
-};
 
 Size chooserSize(const Rect& visible);
 // The chooser's frame, centred on the visible frame.

@@ -1,14 +1,10 @@
 #pragma once
 
+#include "common/geometry.hpp"
+
 #include <optional>
 
 namespace modaro::picker {
-
-struct PixelSize {
-    long width = 0;
-    long height = 0;
-    bool operator==(const PixelSize&) const = default;
-};
 
 inline constexpr double logoLongSide = 3200.0;
 

@@ -1,4 +1,4 @@
-#include "print/run_print.hpp"
+#include "print/gtk/run_print.hpp"
 
 #include <glib.h>
 

@@ -7,24 +7,30 @@
 namespace modaro::launcher {
 
 Launcher::Launcher(Ports ports, LaunchContext context, Theme theme, bool english)
-    : ports_(ports), context_(std::move(context)), workbench_(workbenchAddress), theme_(theme),
-      english_(english),
+    : ports_(ports), context_(std::move(context)), workbench_(workbenchAddress),
+      appearance_(ports.preferences, ports.appearanceShell, ports.appearance, theme, english,
+                  context_.releaseVersion),
+      bridge_(appearance_, ports.preferences), router_(bridge_, workbench_),
       startup_(*this, {ports.shell, ports.probe, ports.spawner, ports.loop, ports.log}, context_) {}
 
 std::string Launcher::title() const {
-    return modaro::launcher::title(english_, context_.releaseVersion);
+    return appearance_.title();
 }
 
 bool Launcher::darkTitlebar() const {
-    return modaro::launcher::darkTitlebar(theme_, ports_.appearance.isDark());
+    return appearance_.darkTitlebar();
 }
 
 std::string Launcher::localized(const std::string& chinese, const std::string& english) const {
-    return modaro::launcher::localized(english_, chinese, english);
+    return appearance_.localized(chinese, english);
 }
 
 void Launcher::applicationDidFinishLaunching() {
     ports_.log.launchServicesStarted(context_.releaseVersion, context_.buildVersion);
+    // Follow the system appearance for the whole run. The change is handled on a
+    // later turn of the main loop, even when it is reported on the main thread.
+    ports_.appearance.observe(
+        [this](bool) { ports_.loop.after(0, [this] { appearance_.systemAppearanceChanged(); }); });
     // The pause lets a URL that launched the application arrive first; once one has,
     // the URL rule alone decides whether the workbench starts.
     ports_.loop.after(launchPauseSeconds, [this] {

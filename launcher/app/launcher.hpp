@@ -1,10 +1,13 @@
 #pragma once
 
+#include "launcher/app/appearance.hpp"
 #include "launcher/app/ports.hpp"
 #include "launcher/app/service_launch.hpp"
 #include "launcher/app/startup.hpp"
 #include "launcher/app/startup_log.hpp"
 #include "launcher/app/theme.hpp"
+#include "launcher/bridge/message_router.hpp"
+#include "launcher/bridge/workbench_bridge.hpp"
 
 #include <string>
 #include <vector>
@@ -25,6 +28,7 @@ public:
     static constexpr const char* pickImportFoldersMessage = "modaroPickImportFolders";
     static constexpr const char* pickImportPhotosMessage = "modaroPickImportPhotos";
     static constexpr const char* chooseProjectFolderMessage = "modaroChooseProjectFolder";
+    static constexpr const char* cardImportKey = "ShowCameraCardImport";
     static constexpr double launchPauseSeconds = 0.45;
 
     struct Ports {
@@ -34,6 +38,8 @@ public:
         MainLoop& loop;
         StartupLog& log;
         SystemAppearance& appearance;
+        PreferenceStore& preferences;
+        AppearanceShell& appearanceShell;
     };
 
     Launcher(Ports ports, LaunchContext context, Theme theme, bool english);
@@ -58,8 +64,12 @@ public:
     bool receivedURL() const { return receivedURL_; }
     bool opening() const { return startup_.opening(); }
     bool hasServer() const { return startup_.hasServer(); }
-    bool english() const { return english_; }
-    Theme theme() const { return theme_; }
+    bool english() const { return appearance_.english(); }
+    Theme theme() const { return appearance_.theme(); }
+    // The page's appearance and language as the native side follows them.
+    Appearance& appearance() { return appearance_; }
+    // Where the workbench page's messages are checked and handled.
+    MessageRouter& messageRouter() { return router_; }
     const std::string& edition() const { return edition_; }
     const std::string& workbench() const { return workbench_; }
     const LaunchContext& context() const { return context_; }
@@ -70,8 +80,9 @@ private:
     bool receivedURL_ = false;
     std::string workbench_;
     std::string edition_ = defaultEdition;
-    Theme theme_;
-    bool english_;
+    Appearance appearance_;
+    WorkbenchBridge bridge_;
+    MessageRouter router_;
     // Declared last: it reads the values above through this object.
     StartupSequence startup_;
 };

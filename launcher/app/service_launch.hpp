@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launcher/app/unique_fd.hpp"
+#include "common/unique_fd.hpp"
 
 #include <filesystem>
 #include <map>

@@ -40,7 +40,7 @@ void LauncherApplication::onStartup(GApplication*, gpointer data) {
         [](gpointer app) { static_cast<LauncherApplication*>(app)->launching_ = false; }, self);
     self->launcher_ = std::make_unique<Launcher>(
         Launcher::Ports{self->windows_, self->probe_, self->spawner_, self->loop_, self->log_,
-                        self->appearance_},
+                        self->appearance_, self->preferenceStore_, self->nativeAppearance_},
         gatherLaunchContext(), initialTheme(self->preferences_.string(Launcher::themeKey)),
         initialEnglish(self->preferences_.string(Launcher::languageKey)));
     self->windows_.attach(*self->launcher_);

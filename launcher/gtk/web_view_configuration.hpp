@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/gobject_ptr.hpp"
+#include "launcher/gtk/script_bridge.hpp"
 
 #include <webkit/webkit.h>
 
@@ -9,23 +9,29 @@ namespace modaro::launcher {
 class Launcher;
 
 // Where the workbench web views are made: each gets its own user content manager
-// carrying the message handlers (and, as they arrive, the page scripts), so the
-// manager that receives a message tells which view sent it. They share the network
-// session, which never sends loopback through a proxy.
+// carrying the script bridge and the page scripts, so the manager that receives a
+// message tells which view sent it. They share the network session, which never
+// sends loopback through a proxy.
 class WebViewConfiguration {
 public:
-    explicit WebViewConfiguration(const Launcher& launcher);
+    explicit WebViewConfiguration(Launcher& launcher);
 
-    // A new workbench web view, not loading anything yet.
+    // A new workbench web view, not loading anything yet; the bridge follows it.
     GObjectPtr<WebKitWebView> makeWorkbenchWebView();
+    // Whether the last view made still carries the current system appearance in its
+    // page scripts (a view made early may predate the desktop's answer).
+    bool lastViewIsCurrent() const;
     // Starts the view's web process now rather than at its first load, leaving
     // the page and its history untouched.
     static void startWebProcess(WebKitWebView* webView);
 
-private:
-    GObjectPtr<WebKitUserContentManager> makeContentManager();
+    // The bridge of the current workbench web view.
+    ScriptBridge& bridge() { return bridge_; }
 
-    const Launcher& launcher_;
+private:
+    Launcher& launcher_;
+    ScriptBridge bridge_;
+    bool madeForDarkSystem_ = false;
 };
 
 } // namespace modaro::launcher

@@ -28,7 +28,7 @@ WindowShell::~WindowShell() {
     }
 }
 
-void WindowShell::attach(const Launcher& launcher) {
+void WindowShell::attach(Launcher& launcher) {
     launcher_ = &launcher;
     webViews_ = std::make_unique<WebViewConfiguration>(launcher);
 }
@@ -89,6 +89,9 @@ void WindowShell::closeStartupWindow() {
 
 void WindowShell::openWorkbenchWindow(const std::string& title, bool dark) {
     GObjectPtr<WebKitWebView> view = std::exchange(preparedWebView_, {});
+    if (view && !webViews_->lastViewIsCurrent()) {
+        view.reset(); // made before the desktop said dark or light: make it again
+    }
     if (!view) {
         view = webViews_->makeWorkbenchWebView();
     }
@@ -139,6 +142,10 @@ void WindowShell::onMainWindowDestroyed(GtkWidget* window, gpointer data) {
     auto* self = static_cast<WindowShell*>(data);
     if (self->mainWindow_ == GTK_WINDOW(window)) {
         self->mainWindow_ = nullptr;
+        // The page of a closed window can no longer reach native code, and the next
+        // window's page has to report its preferences again.
+        self->webViews_->bridge().detach();
+        self->launcher_->appearance().workbenchWindowClosed();
     }
 }
 

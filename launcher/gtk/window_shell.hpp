@@ -24,7 +24,7 @@ public:
     WindowShell& operator=(const WindowShell&) = delete;
 
     // Called once, with the Launcher these windows show.
-    void attach(const Launcher& launcher);
+    void attach(Launcher& launcher);
     // Keeps the application running while nothing is on screen yet.
     void holdForStart();
 
@@ -39,6 +39,11 @@ public:
     void showStartFailure(const std::string& message, const std::string& informative) override;
     void quit() override;
 
+    // For the appearance and the bridge: the windows and page they reach, if open.
+    GtkWindow* mainWindow() const { return mainWindow_; }
+    GtkWindow* startupWindow() const { return startupWindow_; }
+    ScriptBridge* scriptBridge() const { return webViews_ ? &webViews_->bridge() : nullptr; }
+
 private:
     static void onMainWindowDestroyed(GtkWidget* window, gpointer self);
     static void onStartupWindowDestroyed(GtkWidget* window, gpointer self);
@@ -47,7 +52,7 @@ private:
     // Borrowed: the application outlives its windows.
     GtkApplication* application_;
     Preferences& preferences_;
-    const Launcher* launcher_ = nullptr;
+    Launcher* launcher_ = nullptr;
     std::unique_ptr<WebViewConfiguration> webViews_;
     // Owned until the workbench window takes it.
     GObjectPtr<WebKitWebView> preparedWebView_;

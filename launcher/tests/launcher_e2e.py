@@ -29,6 +29,18 @@ ARTIFACTS = os.environ.get("MODARO_TEST_ARTIFACTS",
 PORT_LOCK = "/tmp/modaro-workbench-port.lock"
 
 
+def http_get(path, timeout=2.0):
+    with urllib.request.urlopen(WORKBENCH + path, timeout=timeout) as answer:
+        return answer.status, answer.read().decode()
+
+
+def http_json(path, timeout=2.0):
+    """A JSON answer. The sample's test-only endpoints answer only JSON POSTs."""
+    if path.startswith("__test/"):
+        return post_json(path, {}, timeout)
+    return json.loads(http_get(path, timeout)[1])
+
+
 def port_open(port=9786):
     with socket.socket() as sock:
         sock.settimeout(0.2)
@@ -132,7 +144,7 @@ class ServiceOnPort:
         self._log = open(self.log_path, "w")
         self.proc = desk.spawn(["/usr/bin/python3", "-B", "-u",
                                 entry or os.path.join(SERVICE_FOLDER, "app.py"), "--port", "9786",
-                                *flags],
+                                "--test-endpoints", *flags],
                                stdout=self._log, stderr=subprocess.STDOUT, cwd=SERVICE_FOLDER)
         if not wait_for(port_open, timeout=15):
             raise RuntimeError("the sample workbench did not start")
@@ -159,6 +171,8 @@ class LauncherRun:
         self.desk = desk
         self.stderr_path = os.path.join(desk.home, f"launcher-{time.monotonic_ns()}.err")
         self._stderr = open(self.stderr_path, "w")
+        # A service the launcher starts serves the test-only endpoints too.
+        env = {"MODARO_SAMPLE_TEST_ENDPOINTS": "1", **(env or {})}
         self.proc = desk.spawn([program or LAUNCHER, *args], env=env,
                                stdout=subprocess.DEVNULL, stderr=self._stderr)
 

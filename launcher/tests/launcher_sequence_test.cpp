@@ -127,6 +127,20 @@ public:
     }
 };
 
+// The start-up sequence saves nothing and re-colours nothing after launch.
+class UnusedPreferences : public PreferenceStore {
+public:
+    std::optional<std::string> string(const std::string&) const override { return std::nullopt; }
+    bool setString(const std::string&, const std::string&) override { return false; }
+};
+class UnusedAppearanceShell : public AppearanceShell {
+public:
+    void rebuildMenus() override {}
+    void retitleMainWindow(const std::string&) override {}
+    void recolourNativeWindows(bool) override {}
+    void runInWorkbenchPage(const std::string&) override {}
+};
+
 class LauncherSequence : public ::testing::Test {
 protected:
     RecordingShell shell;
@@ -135,6 +149,8 @@ protected:
     FakeSpawner spawner;
     RecordingSink sink;
     FixedAppearance appearance;
+    UnusedPreferences preferences;
+    UnusedAppearanceShell appearanceShell;
     StartupLog log{sink, false};
     std::filesystem::path state =
         std::filesystem::temp_directory_path() / ("modaro-seq-" + std::to_string(::getpid()));
@@ -147,8 +163,10 @@ protected:
         context.dataHome = state / "data";
         context.releaseVersion = "2.4.0";
         context.buildVersion = "17";
-        launcher = std::make_unique<Launcher>(
-            Launcher::Ports{shell, probe, spawner, loop, log, appearance}, context, theme, english);
+        launcher =
+            std::make_unique<Launcher>(Launcher::Ports{shell, probe, spawner, loop, log, appearance,
+                                                       preferences, appearanceShell},
+                                       context, theme, english);
     }
     void SetUp() override { make(); }
     void TearDown() override { std::filesystem::remove_all(state); }

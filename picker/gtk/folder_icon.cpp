@@ -3,6 +3,7 @@
 #include "common/gobject_ptr.hpp"
 #include "picker/cairo/png_file.hpp"
 #include "picker/file_uris.hpp"
+#include "picker/folder_icon_marks.hpp"
 #include "picker/tint.hpp"
 
 #include <cstdint>
@@ -18,11 +19,6 @@ namespace {
 constexpr int iconPixelSize = 512;
 constexpr const char* iconFileName = ".modaro-folder-icon.png";
 constexpr const char* customIconAttribute = "metadata::custom-icon";
-
-struct KeyFileDeleter {
-    void operator()(GKeyFile* file) const { g_key_file_free(file); }
-};
-using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 
 // The desktop's icon theme; without a display, the theme this desktop ships by default.
 GObjectPtr<GtkIconTheme> desktopIconTheme() {
@@ -129,8 +125,10 @@ bool writeDirectoryEntry(const std::string& folderPath, const std::string& iconP
     const std::string entryPath = folderPath + "/.directory";
     KeyFilePtr entry(g_key_file_new());
     GError* rawError = nullptr;
-    if (!g_key_file_load_from_file(entry.get(), entryPath.c_str(), G_KEY_FILE_KEEP_COMMENTS,
-                                   &rawError)) {
+    // Translated keys (Name[de]=...) are dropped on saving unless they were kept on loading.
+    if (!g_key_file_load_from_file(
+            entry.get(), entryPath.c_str(),
+            GKeyFileFlags(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS), &rawError)) {
         GErrorPtr error(rawError);
         rawError = nullptr;
         if (!g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
@@ -168,18 +166,21 @@ bool setPinkFolderIcon(const std::string& folderPath) {
     auto folder = GObjectPtr<GFile>::adopt(g_file_new_for_path(folderPath.c_str()));
     GCharPtr absoluteFolder(g_file_get_path(folder.get()));
     const std::string iconPath = std::string(absoluteFolder.get()) + "/" + iconFileName;
+    std::error_code ignored;
+    const bool iconExisted = std::filesystem::exists(iconPath, ignored);
     if (!writePngWhole(surface.get(), iconPath)) {
         return false;
     }
-    const std::string iconUri = fileUriFromPath(iconPath);
-    std::error_code ignored;
-    if (!setCustomIconMetadata(absoluteFolder.get(), iconUri.c_str())) {
-        std::filesystem::remove(iconPath, ignored);
-        return false;
-    }
-    if (!writeDirectoryEntry(absoluteFolder.get(), iconPath)) {
-        setCustomIconMetadata(absoluteFolder.get(), nullptr);
-        std::filesystem::remove(iconPath, ignored);
+    // Each desktop reads one of the two; metadata needs gvfs and a session bus, which a
+    // plain or KDE session may lack. Either one shows the icon somewhere.
+    const bool metadataSet =
+        setCustomIconMetadata(absoluteFolder.get(), fileUriFromPath(iconPath).c_str());
+    const bool entryWritten = writeDirectoryEntry(absoluteFolder.get(), iconPath);
+    if (!folderIconShown(metadataSet, entryWritten)) {
+        // An icon file from an earlier run stays: its folder may still name it.
+        if (!iconExisted) {
+            std::filesystem::remove(iconPath, ignored);
+        }
         return false;
     }
     return true;

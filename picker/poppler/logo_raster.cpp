@@ -3,6 +3,8 @@
 #include "common/gobject_ptr.hpp"
 #include "picker/cairo/png_file.hpp"
 #include "picker/logo_size.hpp"
+#include "picker/page_box.hpp"
+#include "picker/qpdf/stated_boxes.hpp"
 
 #include <cairo.h>
 #include <cmath>
@@ -28,6 +30,10 @@ int quarterTurnFrom(const PopplerRectangle& crop, double displayedWidth, double 
 } // namespace
 
 bool rasterizeLogoPDF(const std::string& pdfPath, const std::string& pngPath) {
+    const auto stated = firstPageStatedBoxes(pdfPath);
+    if (!stated || !hasSoundBoxes(*stated)) {
+        return false;
+    }
     auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(pdfPath.c_str()));
     GError* rawError = nullptr;
     auto document = GObjectPtr<PopplerDocument>::adopt(

@@ -6,11 +6,11 @@ import json
 import os
 import re
 import subprocess
-import time
 import unittest
 
 import picker_e2e
 from headless import HeadlessDesktop
+from print_picker_wait import wait_for_window_manager, wait_until
 
 PICKER = picker_e2e.take_program_argument()
 ATSPI_TEXTS = os.path.join(picker_e2e.HERE, "..", "..", "tools", "testkit", "picker_atspi_texts.py")
@@ -19,17 +19,17 @@ ATSPI_TEXTS = os.path.join(picker_e2e.HERE, "..", "..", "tools", "testkit", "pic
 def set_monitors(desk, monitors):
     """Splits the Xvfb screen into RandR monitors. The first call right after the server
     starts can be lost, so it is repeated until the monitors are listed."""
-    for _ in range(20):
+    def defined():
         for name, (width, height, x, y) in monitors.items():
             desk.run(["xrandr", "--setmonitor", name,
                       f"{width}/{width // 4}x{height}/{height // 4}+{x}+{y}", "none"],
                      capture_output=True, timeout=10)
         listed = desk.run(["xrandr", "--listactivemonitors"], capture_output=True,
                           text=True, timeout=10).stdout
-        if all(name in listed for name in monitors):
-            return
-        time.sleep(0.2)
-    raise RuntimeError("xrandr could not define the monitors: " + listed)
+        if not all(name in listed for name in monitors):
+            raise LookupError(listed)  # kept by wait_until as the last thing seen
+        return listed
+    wait_until(defined, 10, "xrandr listing the monitors " + ", ".join(monitors))
 
 
 def frame_of(desk, window):
@@ -53,24 +53,33 @@ class ChooserCase(unittest.TestCase):
         self.desk = HeadlessDesktop(width=self.width, height=self.height,
                                     window_manager=True).__enter__()
         self.addCleanup(self.desk.__exit__, None, None, None)
+        wait_for_window_manager(self.desk)
         self.root = os.path.join(self.desk.home, "shoots")
         os.makedirs(os.path.join(self.root, "Spring Look ü", "selects"))
 
-    def open_chooser(self, *arguments, env=None):
+    def open_chooser(self, *arguments, env=None, centre=None):
+        """Starts the chooser and waits until it is shown, kept above and focused and, when
+        `centre` is given, until the window manager has moved its frame there (within
+        20 px; the move is asynchronous). Returns the process, the window and its frame."""
         process = self.desk.spawn([PICKER, *arguments], stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE, env=env)
-        windows = self.desk.wait_for(lambda: self.desk.find_windows("^" + arguments[0] + "$"),
-                                     timeout=30)
-        self.assertTrue(windows, "the chooser appeared")
-        window = windows[0]
+        window = wait_until(lambda: self.desk.find_windows("^" + arguments[0] + "$"), 30,
+                            "the chooser")[0]
         # Once shown, the chooser places itself, asks to stay above and for the focus.
-        self.assertTrue(self.desk.wait_for(lambda: "_NET_WM_STATE_ABOVE" in self.desk.run(
+        wait_until(lambda: "_NET_WM_STATE_ABOVE" in self.desk.run(
             ["xprop", "-id", window, "_NET_WM_STATE"], capture_output=True, text=True).stdout,
-                                           timeout=10), "the chooser is kept above")
-        self.assertTrue(self.desk.wait_for(lambda: self.active_window() == int(window),
-                                           timeout=10), "the chooser has the focus")
-        time.sleep(0.3)  # the window manager's move is asynchronous
-        return process, window
+                   10, "the chooser kept above")
+        wait_until(lambda: self.active_window() == int(window), 10, "the chooser focused")
+        frame = frame_of(self.desk, window)
+        if centre:
+            def placed():
+                seen = frame_of(self.desk, window)
+                at = (seen["x"] + seen["width"] / 2, seen["y"] + seen["height"] / 2)
+                if not all(abs(a - b) <= 20 for a, b in zip(at, centre)):
+                    raise LookupError(seen)  # kept by wait_until as the last thing seen
+                return seen
+            frame = wait_until(placed, 10, f"the chooser centred on {centre}")
+        return process, window, frame
 
     def active_window(self):
         out = self.desk.run(["xdotool", "getactivewindow"], capture_output=True,
@@ -83,19 +92,24 @@ class ChooserCase(unittest.TestCase):
 
     def start_front_window(self, geometry):
         front = self.desk.spawn(["xmessage", "-geometry", geometry, "front"])
-        windows = self.desk.wait_for(lambda: self.desk.find_windows("^xmessage$"), timeout=15)
-        self.assertTrue(windows)
+        windows = wait_until(lambda: self.desk.find_windows("^xmessage$"), 15, "xmessage")
         self.desk.run(["xdotool", "windowactivate", "--sync", windows[0]], timeout=10)
-        self.assertTrue(self.desk.wait_for(lambda: self.active_window() == int(windows[0]),
-                                           timeout=10), "xmessage is the front window")
+        wait_until(lambda: self.active_window() == int(windows[0]), 10,
+                   "xmessage as the front window")
         return front
+
+    def shown_texts(self, title):
+        shown = self.desk.run(["/usr/bin/python3", ATSPI_TEXTS, title], capture_output=True,
+                              text=True, timeout=60)
+        return json.loads(shown.stdout or "null")
 
 
 class SingleMonitor(ChooserCase):
     def test_typed_folder_is_printed(self):
         start = os.path.join(self.root, "Spring Look ü")
-        process, window = self.open_chooser("Choose a folder", "Pick the shoot's folder", start)
-        frame = frame_of(self.desk, window)
+        process, window, frame = self.open_chooser(
+            "Choose a folder", "Pick the shoot's folder", start, centre=(960, 540),
+            env={"GTK_A11Y": "atspi"})
         self.assertEqual(frame["client"], (924, 578))
         self.assertAlmostEqual(frame["x"] + frame["width"] / 2, 960, delta=20)
         self.assertAlmostEqual(frame["y"] + frame["height"] / 2, 540, delta=20)
@@ -103,7 +117,8 @@ class SingleMonitor(ChooserCase):
         # xdotool cannot type "ü": the location is typed relative to the initial folder.
         self.desk.key("ctrl+l")
         self.desk.type_text("selects/")
-        time.sleep(0.3)
+        wait_until(lambda: "selects/" in (self.shown_texts("Choose a folder") or {}).get(
+            "entries", []), 10, "the typed location in the chooser's entry")
         self.desk.key("Return")
         status, out = self.finish(process)
         self.assertEqual(status, 0)
@@ -111,12 +126,10 @@ class SingleMonitor(ChooserCase):
 
     def test_shows_title_and_message_and_cancel_prints_nothing(self):
         # The accessibility tree shows what the dialog holds without reading pixels.
-        process, _ = self.open_chooser("Choose a folder", "Pick the shoot's folder",
-                                       env={"GTK_A11Y": "atspi"})
-        shown = self.desk.run(["/usr/bin/python3", ATSPI_TEXTS, "Choose a folder"],
-                              capture_output=True, text=True, timeout=60)
-        texts = json.loads(shown.stdout or "null")
-        self.assertIsNotNone(texts, shown.stderr)
+        process, _, _ = self.open_chooser("Choose a folder", "Pick the shoot's folder",
+                                          env={"GTK_A11Y": "atspi"})
+        texts = self.shown_texts("Choose a folder")
+        self.assertIsNotNone(texts, "the chooser on the accessibility bus")
         self.assertIn("Pick the shoot's folder", texts["labels"])
         self.assertIn("Select", texts["labels"])
         self.desk.key("Escape")
@@ -132,8 +145,8 @@ class TwoMonitors(ChooserCase):
         for geometry, centre_x in (("400x200+2500+300", 2880), ("400x200+300+600", 960)):
             with self.subTest(geometry):
                 front = self.start_front_window(geometry)
-                process, window = self.open_chooser("Project folder", "", self.root)
-                frame = frame_of(self.desk, window)
+                process, window, frame = self.open_chooser("Project folder", "", self.root,
+                                                           centre=(centre_x, 540))
                 self.assertEqual(frame["client"], (924, 578))
                 self.assertAlmostEqual(frame["x"] + frame["width"] / 2, centre_x, delta=20)
                 self.assertAlmostEqual(frame["y"] + frame["height"] / 2, 540, delta=20)
@@ -141,7 +154,8 @@ class TwoMonitors(ChooserCase):
                 self.assertEqual(self.finish(process), (0, b""))
                 front.terminate()
                 front.wait(timeout=10)
-                self.desk.wait_for(lambda: not self.desk.find_windows("^xmessage$"), timeout=10)
+                wait_until(lambda: not self.desk.find_windows("^xmessage$"), 10,
+                           "xmessage gone")
 
 
 if __name__ == "__main__":

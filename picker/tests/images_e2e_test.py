@@ -75,10 +75,12 @@ class LogoRaster(unittest.TestCase):
                 self.assertLess(differing, width * height * 0.002, compared.stdout)
 
     def test_extreme_shapes(self):
-        for name, media, size in [("square", (100, 100), (3200, 3200)),
-                                  ("strip", (1, 3000), (1, 3200))]:
+        for name, media, size, inherited in [("square", (100, 100), (3200, 3200), False),
+                                             ("strip", (1, 3000), (1, 3200), False),
+                                             ("box on the page tree", (595, 842), (2261, 3200),
+                                              True)]:
             with self.subTest(name):
-                pdf = make_pdf(self.path(name + ".pdf"), media=media,
+                pdf = make_pdf(self.path(name + ".pdf"), media=media, inherited=inherited,
                                content=b"1 0 0 rg 0 0 1 1 re f")
                 png = self.path(name + ".png")
                 self.assertEqual(self.logo(pdf, png).returncode, 0)
@@ -90,11 +92,17 @@ class LogoRaster(unittest.TestCase):
         with open(not_pdf, "w") as f:
             f.write("plain text, not a PDF\n")
         empty_page = make_pdf(self.path("zero.pdf"), media=(0, 842))
+        # Page boxes a reader would quietly replace with US Letter.
+        malformed = [make_pdf(self.path(f"box{n}.pdf"), content=LOGO_CONTENT, media_box=box)
+                     for n, box in enumerate((b"[0 0 0 0]", b"[0 0 /A4 842]", b"[0 0 1e400 842]",
+                                              b"[0 0 595]", b"(A4)"))]
         os.mkdir(self.path("existing-dir"))
         cases = [
             ("not a PDF", not_pdf, self.path("a.png")),
             ("missing PDF", self.path("missing.pdf"), self.path("b.png")),
             ("page without area", empty_page, self.path("c.png")),
+            *((f"malformed box {n}", pdf, self.path(f"box{n}.png"))
+              for n, pdf in enumerate(malformed)),
             ("output folder missing", good, self.path("nowhere/d.png")),
             ("output is a folder", good, self.path("existing-dir")),
         ]
@@ -105,7 +113,8 @@ class LogoRaster(unittest.TestCase):
                 self.assertEqual((result.stdout, result.stderr), (b"", b""))
                 self.assertFalse(os.path.isfile(png))
         self.assertEqual(sorted(os.listdir(self.dir)),
-                         ["existing-dir", "good.pdf", "not.pdf", "zero.pdf"],
+                         ["box0.pdf", "box1.pdf", "box2.pdf", "box3.pdf", "box4.pdf",
+                          "existing-dir", "good.pdf", "not.pdf", "zero.pdf"],
                          "no temporary file is left behind")
 
     def test_replaces_an_existing_file(self):
@@ -133,7 +142,8 @@ class PinkFolderIcon(unittest.TestCase):
         folder = os.path.join(self.desk.home, "Project Ü")
         os.makedirs(folder)
         with open(os.path.join(folder, ".directory"), "w") as f:
-            f.write("[Desktop Entry]\nComment=kept\n[Other]\nKey=1\n")
+            f.write("[Desktop Entry]\nName=Project\nName[de]=Projekt\nComment=kept\n"
+                    "Comment[zh_CN]=保留\n[Other]\nKey=1\n")
         result = self.icon(folder)
         self.assertEqual(result.returncode, 0, result)
         self.assertEqual((result.stdout, result.stderr), (b"", b""))
@@ -158,7 +168,8 @@ class PinkFolderIcon(unittest.TestCase):
         with open(os.path.join(folder, ".directory")) as f:
             entry = f.read()
         self.assertIn(f"Icon={icon_path}", entry)
-        self.assertIn("Comment=kept", entry)
+        for kept in ("Comment=kept", "Name[de]=Projekt", "Comment[zh_CN]=保留"):
+            self.assertIn(kept, entry)
         self.assertIn("[Other]", entry)
 
     @staticmethod
@@ -167,6 +178,28 @@ class PinkFolderIcon(unittest.TestCase):
                               "%[fx:mean.r*255] %[fx:mean.g*255] %[fx:mean.b*255] %[fx:mean.a]",
                               "info:"], capture_output=True, text=True, check=True).stdout
         return [float(v) for v in out.split()]
+
+    def test_without_the_metadata_service_the_directory_entry_still_counts(self):
+        # No gvfs and no session bus: GIO cannot keep metadata::custom-icon, yet the
+        # folder's .directory takes the icon. Only when neither works is the run refused,
+        # and then the icon file it wrote is gone again.
+        no_metadata = {"GIO_USE_VFS": "local", "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent"}
+        plain = os.path.join(self.desk.home, "No Service")
+        os.makedirs(plain)
+        blocked = os.path.join(self.desk.home, "Blocked Entry")
+        os.makedirs(os.path.join(blocked, ".directory"))  # a folder: no entry can be written
+        for folder, status in ((plain, 0), (blocked, 73)):
+            with self.subTest(os.path.basename(folder)):
+                result = self.desk.run([PICKER, "--pink-folder-icon", folder],
+                                       env=no_metadata, capture_output=True)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (status, b"", b""))
+        icon = os.path.join(plain, ".modaro-folder-icon.png")
+        with open(os.path.join(plain, ".directory")) as f:
+            self.assertIn(f"Icon={icon}", f.read())
+        self.assertEqual(png_info(icon)[2], "srgba")
+        self.assertEqual(os.listdir(blocked), [".directory"], "nothing left behind")
+        self.assertEqual(os.listdir(os.path.join(blocked, ".directory")), [])
 
     def test_refused_for_a_missing_folder_or_a_file(self):
         missing = os.path.join(self.desk.home, "missing")

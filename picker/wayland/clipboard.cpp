@@ -2,8 +2,12 @@
 
 #include "common/gobject_ptr.hpp"
 #include "picker/file_uris.hpp"
+#include "picker/posix/detached_owner.hpp"
+#include "picker/wayland/selection_owner.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <gio/gio.h>
 #include <sstream>
 
@@ -12,9 +16,11 @@ namespace modaro::picker {
 namespace {
 
 constexpr guint toolTimeoutSeconds = 5;
+constexpr std::chrono::milliseconds ownershipTimeout{10000};
 
 struct ToolResult {
     bool succeeded = false;
+    bool timedOut = false; // or could not be started
     std::string output;
 };
 
@@ -26,29 +32,26 @@ struct PendingRun {
 
 // Runs a clipboard tool with input, giving up (and killing it) after a few seconds: a
 // clipboard owner that never answers must not hang the caller.
-ToolResult runTool(const std::vector<const char*>& argv, const std::string& input,
-                   bool captureOutput = true) {
+ToolResult runTool(const std::vector<const char*>& argv, const std::string& input) {
     std::vector<const char*> terminated(argv);
     terminated.push_back(nullptr);
     GError* rawError = nullptr;
     auto process = GObjectPtr<GSubprocess>::adopt(g_subprocess_newv(
         terminated.data(),
-        // wl-copy leaves a child serving the selection: it must not hold a pipe we wait on.
-        GSubprocessFlags(
-            G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE |
-            (captureOutput ? G_SUBPROCESS_FLAGS_STDOUT_PIPE : G_SUBPROCESS_FLAGS_STDOUT_SILENCE)),
+        GSubprocessFlags(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                         G_SUBPROCESS_FLAGS_STDERR_SILENCE),
         &rawError));
     GErrorPtr error(rawError);
     if (!process) {
-        return {};
+        return {.timedOut = true};
     }
-    auto stdinBytes = g_bytes_new(input.data(), input.size());
+    const GBytesPtr stdinBytes(g_bytes_new(input.data(), input.size()));
     auto* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     PendingRun pending{g_main_loop_new(context, FALSE)};
     auto cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
     g_subprocess_communicate_async(
-        process.get(), stdinBytes, cancellable.get(),
+        process.get(), stdinBytes.get(), cancellable.get(),
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto* run = static_cast<PendingRun*>(data);
             g_subprocess_communicate_finish(G_SUBPROCESS(source), result, &run->output, nullptr,
@@ -71,29 +74,31 @@ ToolResult runTool(const std::vector<const char*>& argv, const std::string& inpu
     ToolResult result;
     if (g_cancellable_is_cancelled(cancellable.get())) {
         g_subprocess_force_exit(process.get());
+        result.timedOut = true;
     } else if (g_subprocess_wait(process.get(), nullptr, nullptr)) {
         result.succeeded = g_subprocess_get_if_exited(process.get()) &&
                            g_subprocess_get_exit_status(process.get()) == 0;
     }
-    if (pending.output) {
+    if (const GBytesPtr output{pending.output}) {
         gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(pending.output, &size));
+        const auto* data = static_cast<const char*>(g_bytes_get_data(output.get(), &size));
         result.output.assign(data ? data : "", size);
-        g_bytes_unref(pending.output);
     }
-    g_bytes_unref(stdinBytes);
     g_main_loop_unref(pending.loop);
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
     return result;
 }
 
-std::vector<std::string> offeredTypes() {
+// The types on the clipboard; none when wl-paste fails or does not answer. wl-paste
+// also fails on an empty clipboard, so a failure only counts once the compositor is known
+// to be reachable.
+std::optional<std::vector<std::string>> offeredTypes() {
     auto listed = runTool({"wl-paste", "--list-types"}, "");
-    std::vector<std::string> types;
     if (!listed.succeeded) {
-        return types;
+        return listed.timedOut ? std::nullopt : std::optional(std::vector<std::string>{});
     }
+    std::vector<std::string> types;
     std::istringstream lines(listed.output);
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty()) {
@@ -106,10 +111,14 @@ std::vector<std::string> offeredTypes() {
 } // namespace
 
 std::optional<std::vector<std::string>> readWaylandClipboardFiles() {
-    if (!GCharPtr(g_find_program_in_path("wl-paste"))) {
+    if (!GCharPtr(g_find_program_in_path("wl-paste")) || !waylandCompositorReachable()) {
         return std::nullopt;
     }
-    return clipboardPaths(offeredTypes(), [](std::string_view type) -> std::optional<std::string> {
+    const auto types = offeredTypes();
+    if (!types) {
+        return std::nullopt;
+    }
+    return clipboardPaths(*types, [](std::string_view type) -> std::optional<std::string> {
         const std::string name(type);
         auto pasted = runTool({"wl-paste", "--no-newline", "--type", name.c_str()}, "");
         return pasted.succeeded ? std::optional(pasted.output) : std::nullopt;
@@ -117,17 +126,9 @@ std::optional<std::vector<std::string>> readWaylandClipboardFiles() {
 }
 
 bool offerWaylandClipboard(const ClipboardOffer& offer) {
-    auto uriList = std::find_if(offer.begin(), offer.end(),
-                                [](const auto& format) { return format.first == uriListTarget; });
-    if (uriList == offer.end()) {
-        return false;
-    }
-    const std::string type(uriListTarget);
-    if (!runTool({"wl-copy", "--type", type.c_str()}, uriList->second, false).succeeded) {
-        return false;
-    }
-    const auto types = offeredTypes();
-    return std::find(types.begin(), types.end(), type) != types.end();
+    return startDetachedOwner(
+        [&offer](const std::function<bool()>& confirm) { ownWaylandSelection(offer, confirm); },
+        ownershipTimeout);
 }
 
 } // namespace modaro::picker

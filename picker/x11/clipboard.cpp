@@ -1,5 +1,6 @@
 #include "picker/x11/clipboard.hpp"
 
+#include "picker/posix/detached_owner.hpp"
 #include "picker/x11/display.hpp"
 
 #include <X11/Xatom.h>
@@ -10,9 +11,9 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace modaro::picker {
@@ -341,51 +342,19 @@ int endOnConnectionLoss(Display*) {
     _exit(0);
 }
 
-void detachFromCaller() {
-    setsid();
-    // The caller may be reading our output to its end: the owner must not hold it open.
-    const int devNull = open("/dev/null", O_RDWR);
-    if (devNull >= 0) {
-        dup2(devNull, STDIN_FILENO);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
-        if (devNull > STDERR_FILENO) {
-            close(devNull);
-        }
-    }
-    if (chdir("/") != 0) {
-        // Staying in the working folder only keeps it busy; nothing depends on leaving it.
-    }
-}
-
-[[noreturn]] void runOwner(const ClipboardOffer& offer, int report) {
-    detachFromCaller();
+// Takes the clipboard on its own connection, confirms, and serves until it is lost.
+void runOwner(const ClipboardOffer& offer, const std::function<bool()>& confirm) {
     XSetErrorHandler(ignoreProtocolError);
     XSetIOErrorHandler(endOnConnectionLoss);
     DisplayPtr display(XOpenDisplay(nullptr));
     if (!display) {
-        _exit(1);
+        return;
     }
     ClipboardOwner owner(display.get(), offer);
-    if (!owner.takeOwnership()) {
-        _exit(1);
+    if (!owner.takeOwnership() || !confirm()) {
+        return;
     }
-    const char confirmed = 'Y';
-    if (write(report, &confirmed, 1) != 1) {
-        _exit(1);
-    }
-    close(report);
     owner.serve();
-    _exit(0);
-}
-
-bool awaitConfirmation(int report) {
-    pollfd pipe{report, POLLIN, 0};
-    const int ready =
-        poll(&pipe, 1,
-             int(std::chrono::duration_cast<std::chrono::milliseconds>(ownershipTimeout).count()));
-    char answer = 0;
-    return ready == 1 && read(report, &answer, 1) == 1 && answer == 'Y';
 }
 
 } // namespace
@@ -405,29 +374,9 @@ std::optional<std::vector<std::string>> readX11ClipboardFiles() {
 }
 
 bool offerX11Clipboard(const ClipboardOffer& offer) {
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        return false;
-    }
-    // Fork before any X connection exists: the owner needs its own.
-    const pid_t owner = fork();
-    if (owner < 0) {
-        close(report[0]);
-        close(report[1]);
-        return false;
-    }
-    if (owner == 0) {
-        close(report[0]);
-        runOwner(offer, report[1]);
-    }
-    close(report[1]);
-    const bool confirmed = awaitConfirmation(report[0]);
-    close(report[0]);
-    if (!confirmed) {
-        kill(owner, SIGKILL);
-        waitpid(owner, nullptr, 0);
-    }
-    return confirmed;
+    return startDetachedOwner(
+        [&offer](const std::function<bool()>& confirm) { runOwner(offer, confirm); },
+        std::chrono::duration_cast<std::chrono::milliseconds>(ownershipTimeout));
 }
 
 } // namespace modaro::picker

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "print/core/paper_setup.hpp"
-#include "print/core/printer_choice.hpp"
+#include "print/paper_setup.hpp"
+#include "print/printer_choice.hpp"
 
 #include <optional>
 #include <string>

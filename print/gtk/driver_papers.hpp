@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/gobject_ptr.hpp"
-#include "print/core/paper_setup.hpp"
 #include "print/cups/cups_printers.hpp"
+#include "print/paper_setup.hpp"
 
 #include <gtk/gtk.h>
 #include <memory>

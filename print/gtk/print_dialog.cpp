@@ -1,7 +1,7 @@
 #include "print/gtk/print_dialog.hpp"
 
 #include "common/gobject_ptr.hpp"
-#include "print/core/exact_paper.hpp"
+#include "print/exact_paper.hpp"
 #include "print/gtk/front_raiser.hpp"
 
 namespace modaro::print {

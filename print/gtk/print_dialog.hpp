@@ -1,7 +1,7 @@
 #pragma once
 
-#include "print/core/run_outcome.hpp"
-#include "print/photo_print_view.hpp"
+#include "print/cairo/photo_print_view.hpp"
+#include "print/run_outcome.hpp"
 
 #include <gtk/gtk.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "print/core/print_job.hpp"
+#include "print/print_job.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,13 +44,31 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"A4", "a.pdf", "b.PDF"}, std::nullopt, BatchKind::pdf, false, true},
         Case{{"100x148", "a.pdf"}, std::nullopt, BatchKind::pdf, true, false},
         Case{{"ExactPDF", "a.pdf"}, std::nullopt, BatchKind::pdf, true, true},
-        // Only extensions count: a photo batch may name ExactPDF; the paper set-up refuses it.
+        // Only extensions count: a photo batch may name ExactPDF; it is refused once read.
         Case{{"ExactPDF", "a.jpg"}, std::nullopt, BatchKind::photo, true, false},
         Case{{"A4", "a.pdf", "b.jpg"}, MessageId::mixedFileTypes},
         Case{{"A4", "a.png"}, MessageId::mixedFileTypes},
         Case{{"A4", "pdf"}, MessageId::mixedFileTypes},
         Case{{"A4", "a.pdf.txt"}, MessageId::mixedFileTypes},
         Case{{"A4", "folder.jpg/photo"}, MessageId::mixedFileTypes}));
+
+TEST(RefusalBeforeDisplayTest, OnlyPhotosAtActualSizeAreRefused) {
+    struct Refusal {
+        std::vector<std::string> arguments;
+        bool refused;
+    };
+    for (const auto& c : std::vector<Refusal>{{{"ExactPDF", "a.jpg"}, true},
+                                              {{"ExactPDF", "a.pdf"}, false},
+                                              {{"100x148", "a.jpg"}, false},
+                                              {{"A3", "a.jpeg", "b.JPG"}, false}}) {
+        const auto job = std::get<PrintJob>(parseCommandLine(c.arguments));
+        const auto refusal = refusalBeforeDisplay(job);
+        EXPECT_EQ(refusal.has_value(), c.refused) << c.arguments.front() << " " << c.arguments[1];
+        if (refusal) {
+            EXPECT_EQ(refusal->id, MessageId::exactSizeNeedsDocument);
+        }
+    }
+}
 
 TEST(LowercaseExtensionTest, TakesThePartAfterTheLastDotOfTheLastComponent) {
     EXPECT_EQ(lowercaseExtension("/a/b.c/photo.JPG"), "jpg");

@@ -1,7 +1,7 @@
 // The smaller decisions: PDF page boxes, the exact-paper check and the run's outcome.
-#include "print/core/exact_paper.hpp"
-#include "print/core/pdf_page_boxes.hpp"
-#include "print/core/run_outcome.hpp"
+#include "print/exact_paper.hpp"
+#include "print/pdf_page_boxes.hpp"
+#include "print/run_outcome.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The page adapters against real files: PDF boxes and rotation read back through poppler,
 // and pages drawn by PhotoPrintView into an image, probed by pixel.
-#include "print/photo_print_view.hpp"
+#include "print/cairo/photo_print_view.hpp"
 
 #include <filesystem>
 #include <fstream>

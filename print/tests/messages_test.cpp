@@ -1,4 +1,4 @@
-#include "print/core/messages.hpp"
+#include "print/messages.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "print/core/page_layout.hpp"
-#include "print/core/paper_sizes.hpp"
+#include "print/page_layout.hpp"
+#include "print/paper_sizes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +103,31 @@ TEST(PageRectTest, PagesAreStackedBandsWithPageOneLowest) {
             << c.dirty.y << "+" << c.dirty.height;
     }
     EXPECT_EQ(pageIndexRange(pageRect(1, page), {0, 300}, 3), PageIndexRange{});
+}
+
+TEST(PageRectTest, EachSheetsBandHoldsItsOwnPageOnly) {
+    // The band of page n, computed as (n - 1) x height, divided by that height again may
+    // land a hair past a whole number; the band must still touch no neighbouring page.
+    // Real heights: the table's papers as given and with a printer's borders taken off
+    // (SELPHY and inkjet borders, a generic office printer's 12 pt), at 100 % and 90 %.
+    constexpr int pageCount = 200;
+    const std::vector<Margins> borders = {{},
+                                          {.top = 8.5, .bottom = 8.5, .left = 8.5, .right = 8.5},
+                                          {.top = 12, .bottom = 12, .left = 12, .right = 12},
+                                          {.top = 9.4, .bottom = 14.6, .left = 3.4, .right = 3.4}};
+    for (const auto& paper : paperSizes()) {
+        for (const auto& margins : borders) {
+            for (const double scale : {1.0, 0.9}) {
+                const Rect printable = imageableBounds(paper.size, margins);
+                const Size page = pageSize(printable, scale);
+                for (int index = 0; index < pageCount; ++index) {
+                    ASSERT_EQ(pageIndexRange(pageRect(index + 1, page), page, pageCount),
+                              (PageIndexRange{index, index + 1}))
+                        << paper.name << " page height " << page.height << " index " << index;
+                }
+            }
+        }
+    }
 }
 
 TEST(PhotoFitTest, TouchesTwoSidesCentredNeverCropped) {

@@ -1,5 +1,5 @@
-#include "print/core/paper_setup.hpp"
-#include "print/core/paper_sizes.hpp"
+#include "print/paper_setup.hpp"
+#include "print/paper_sizes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +262,32 @@ TEST(SetUpPaperTest, DocumentsFollowTheirFirstPage) {
         EXPECT_EQ(plan.paper, c.expected) << c.what;
         EXPECT_EQ(plan.orientation, c.orientation) << c.what;
         EXPECT_EQ(plan.actualSize, c.actual) << c.what;
+    }
+}
+
+TEST(InitialGeometryTest, ThePlannedSheetTurnedAndWhollyReachable) {
+    struct Case {
+        const char* what;
+        PaperPlan plan;
+        PrintGeometry expected;
+    };
+    const std::vector<Case> cases = {
+        {"portrait postcard",
+         {{"Postcard", {283.46, 419.53}}, Orientation::portrait, std::nullopt},
+         {{283.46, 419.53}, {0, 0, 283.46, 419.53}, 1.0}},
+        {"landscape A4 lies on its side",
+         {{"A4", {595.28, 841.89}}, Orientation::landscape, std::nullopt},
+         {{841.89, 595.28}, {0, 0, 841.89, 595.28}, 1.0}},
+        // The actual size decides only the drawing; the sheet is the planned paper.
+        {"landscape page at actual size",
+         {{"ExactPDF", {420, 595}}, Orientation::landscape, Size{595, 420}},
+         {{595, 420}, {0, 0, 595, 420}, 1.0}},
+    };
+    for (const auto& c : cases) {
+        const PrintGeometry geometry = initialGeometry(c.plan);
+        EXPECT_EQ(geometry.paperSize, c.expected.paperSize) << c.what;
+        EXPECT_EQ(geometry.imageableBounds, c.expected.imageableBounds) << c.what;
+        EXPECT_EQ(geometry.scale, c.expected.scale) << c.what;
     }
 }
 

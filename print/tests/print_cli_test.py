@@ -92,15 +92,23 @@ class RefusalTest(unittest.TestCase):
                 self.assertEqual(self.run_tool(arguments, "zh_CN.UTF-8"), (1, "", chinese))
 
     def test_photos_cannot_print_at_actual_size(self):
-        with HeadlessDesktop(extra_env={"GIO_USE_VFS": "local", "GSETTINGS_BACKEND": "memory",
-                                        "GIO_USE_VOLUME_MONITOR": "unix"}) as desk:
-            env = {"DISPLAY": desk.display, "DBUS_SESSION_BUS_ADDRESS":
-                   desk.env["DBUS_SESSION_BUS_ADDRESS"], "GIO_USE_VFS": "local",
-                   "GSETTINGS_BACKEND": "memory", "GIO_USE_VOLUME_MONITOR": "unix"}
-            self.assertEqual(self.run_tool(["ExactPDF", self.photo], env=env),
-                             (1, "", "Choose a PDF document to print at actual size.\n"))
-            self.assertEqual(self.run_tool(["ExactPDF", self.photo], "zh_CN.UTF-8", env=env),
-                             (1, "", "请选择用于实际尺寸打印的 PDF 文稿。\n"))
+        # A job check that needs no display comes before opening one: the same refusal
+        # with a display and without.
+        quiet_gio = {"GIO_USE_VFS": "local", "GSETTINGS_BACKEND": "memory",
+                     "GIO_USE_VOLUME_MONITOR": "unix"}
+        with HeadlessDesktop(extra_env=quiet_gio) as desk:
+            with_display = dict(quiet_gio, DISPLAY=desk.display,
+                                DBUS_SESSION_BUS_ADDRESS=desk.env["DBUS_SESSION_BUS_ADDRESS"])
+            for name, env in (("display", with_display), ("no display", quiet_gio)):
+                with self.subTest(name):
+                    self.assertEqual(self.run_tool(["ExactPDF", self.photo], env=env),
+                                     (1, "", "Choose a PDF document to print at actual size.\n"))
+                    self.assertEqual(
+                        self.run_tool(["ExactPDF", self.photo], "zh_CN.UTF-8", env=env),
+                        (1, "", "请选择用于实际尺寸打印的 PDF 文稿。\n"))
+            # A photo that cannot be read is still reported first.
+            self.assertEqual(self.run_tool(["ExactPDF", self.text_jpg], env=quiet_gio),
+                             (1, "", "Could not read the photo notes.jpg.\n"))
 
     def test_without_a_display_the_run_fails_cleanly(self):
         status, out, err = self.run_tool(["100x148", self.photo])

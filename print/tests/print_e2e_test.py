@@ -1,18 +1,18 @@
 """ModaroPrint end to end: a private cupsd on loopback with queues from real printer
-descriptions, the tool under Xvfb, GTK's print dialog driven like a user (xdotool), and
-assertions on what the print server received: the spooled document's pages and the
-job's attributes.
+descriptions, the tool under Xvfb, GTK's print dialog driven like a user (keys through
+xdotool, controls through the accessibility bus), and assertions on what the print server
+received: the spooled document's pages and the job's attributes.
 
 Run one test:  /usr/bin/python3 print_e2e_test.py PrintDialogTest.test_cancel
 Needs MODARO_PRINT_BIN (the built ModaroPrint) and tools/testkit on PYTHONPATH.
 """
 
+import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "testkit"))
@@ -20,21 +20,17 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", 
 from cups_server import (GENERIC_PDF_MODEL, INKJET_MODEL, SELPHY_MODEL, PrivateCups,  # noqa: E402
                          pdf_page_sizes)
 from headless import HeadlessDesktop  # noqa: E402
-from print_fixtures import (a4_page, damage, inked_bounds, is_white, render_page,  # noqa: E402
-                            write_pdf, write_photo)
+from print_fixtures import (a4_page, damage, inked_bounds, is_white, pdf_images,  # noqa: E402
+                            render_page, write_pdf, write_photo)
+from print_picker_wait import wait_for_window_manager, wait_until  # noqa: E402
 
 BIN = os.path.abspath(os.environ.get("MODARO_PRINT_BIN", "")) if os.environ.get("MODARO_PRINT_BIN") else ""
 A4 = (595.276, 841.89)
 POSTCARD = (283.465, 419.528)
 PREFS = os.path.join("com.nimbra.Modaro.Print", "preferences.ini")
 
-# Places in GTK 3's print dialog (default theme), relative to the dialog's client area.
-PAGE_SETUP_TAB = (138, 17)
-SCALE_ENTRY = (163, 248)
-PRINTER_LIST_BLANK = (300, 230)
-SELECTED_ROW = (0x35, 0x84, 0xE4)  # the theme's colour of a selected list row
-FIRST_PRINTER_ROW = 86  # centre of the printer list's first row
-PRINTER_ROW_HEIGHT = 23
+DIALOG = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "testkit",
+                      "print_dialog_atspi.py")
 
 
 class PrintDialogTest(unittest.TestCase):
@@ -55,6 +51,7 @@ class PrintDialogTest(unittest.TestCase):
             cls.cups.add_queue("Office2", GENERIC_PDF_MODEL, enabled=False)
             cls.desk = HeadlessDesktop(window_manager=True,
                                        extra_env={"CUPS_SERVER": cls.cups.server}).__enter__()
+            wait_for_window_manager(cls.desk)
         except BaseException:
             cls.cups.__exit__(None, None, None)
             raise
@@ -90,25 +87,29 @@ class PrintDialogTest(unittest.TestCase):
             return dict(line.strip().split("=", 1) for line in f if "=" in line)
 
     def run_tool(self, arguments, act, env=None):
-        """Starts the tool, waits for its dialog, lets `act(window)` play the user, and
-        returns (status, stdout, stderr, jobs the server received meanwhile)."""
+        """Starts the tool, waits for its dialog to show a selected printer, lets
+        `act(window)` play the user, and returns (status, stdout, stderr, jobs the server
+        received meanwhile)."""
         before = set(self.cups.job_ids())
         full_env = {"XDG_CONFIG_HOME": self.config, "LANG": "en_US.UTF-8", "LANGUAGE": "",
                     # Keep GIO from starting gvfs and dconf daemons that outlive the test.
                     "GIO_USE_VFS": "local", "GIO_USE_VOLUME_MONITOR": "unix",
                     "GSETTINGS_BACKEND": "memory",
+                    # The dialog is read and driven through the accessibility bus.
+                    "NO_AT_BRIDGE": "0",
                     # GTK's preview leaves its files in the temporary folder.
                     "TMPDIR": self.work}
         full_env.update(env or {})
         proc = self.desk.spawn([BIN] + arguments, env=full_env, cwd=self.work,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.pid = proc.pid
         try:
             # Found by process: the dialog's title follows the user's language.
-            windows = self.desk.wait_for(lambda: self.windows_of(proc.pid), timeout=30)
-            self.assertTrue(windows, "the print dialog did not appear")
-            window = windows[0]
-            self.assertTrue(self.desk.wait_for(lambda: self.printer_selected(window), timeout=30),
-                            "no printer was selected in the dialog")
+            window = wait_until(lambda: self.windows_of(proc.pid), 30, "the print dialog")[0]
+            # The printer list fills in from CUPS after the dialog appears; until a printer
+            # is selected, Print does nothing.
+            wait_until(lambda: (self.dialog_state() or {}).get("selected"), 30,
+                       "a printer selected in the dialog")
             self.desk.run(["xdotool", "windowfocus", "--sync", window], timeout=10)
             act(window)
             out, err = proc.communicate(timeout=60)
@@ -125,82 +126,38 @@ class PrintDialogTest(unittest.TestCase):
                                capture_output=True, text=True, timeout=10)
         return result.stdout.split()
 
-    def selected_rows(self, window):
-        """The rows of the dialog (pixels from its top) that show the selected-row colour
-        across most of its width."""
-        shot = self.desk.run(["import", "-window", window, "-depth", "8", "ppm:-"],
-                             capture_output=True, timeout=20).stdout
-        parts = shot.split(b"\n", 3)  # P6, width height, 255, pixels
-        if len(parts) < 4 or parts[0] != b"P6":
-            return []
-        width, height = (int(v) for v in parts[1].split())
-        pixels = parts[3]
-        highlight = bytes(SELECTED_ROW)
-        rows = []
-        for y in range(min(height, len(pixels) // (width * 3))):
-            line = pixels[y * width * 3:(y + 1) * width * 3]
-            hits = sum(1 for x in range(0, width, 8) if line[x * 3:x * 3 + 3] == highlight)
-            if hits * 8 > width // 2:
-                rows.append(y)
-        return rows
+    def dialog(self, *command):
+        """Runs one command of the accessibility helper on the running tool's dialog."""
+        return self.desk.run(["/usr/bin/python3", DIALOG, str(self.pid), *command],
+                             capture_output=True, text=True, timeout=60)
 
-    def printer_selected(self, window):
-        """Whether the dialog shows a selected printer row (the printer list fills in from
-        CUPS after the dialog appears; until then Print does nothing)."""
-        return bool(self.selected_rows(window))
+    def dialog_state(self):
+        """The dialog as the accessibility bus shows it: printers, the selected one, the
+        open tab and the scale (None until the Page Setup tab shows); None without it."""
+        shown = self.dialog("state")
+        return json.loads(shown.stdout) if shown.returncode == 0 and shown.stdout else None
 
-    def selected_printer_index(self, window):
-        rows = self.selected_rows(window)
-        if not rows:
-            return None
-        centre = (rows[0] + rows[-1]) / 2
-        return round((centre - FIRST_PRINTER_ROW) / PRINTER_ROW_HEIGHT)
+    def act_on_dialog(self, *command):
+        done = self.dialog(*command)
+        self.assertEqual(done.stdout.strip(), "ok", done.stderr)
 
-    def click(self, window, x, y):
-        self.desk.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"],
-                      timeout=10, check=True)
-        time.sleep(0.4)
+    def choose_printer(self, name):
+        self.act_on_dialog("select-printer", name)
+        wait_until(lambda: (self.dialog_state() or {}).get("selected") == name, 10,
+                   f"{name} selected")
 
-    def client_size(self, window):
-        info = self.desk.run(["xwininfo", "-id", window], capture_output=True, text=True,
-                             timeout=10).stdout
-        values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
-        return int(values["Width"]), int(values["Height"])
+    def open_page_setup(self):
+        self.act_on_dialog("open-tab", "Page Setup")
+        wait_until(lambda: (self.dialog_state() or {}).get("scale") is not None, 10,
+                   "the Page Setup tab with its scale")
 
-    def press_print(self, window):
-        width, height = self.client_size(window)
-        self.click(window, width - 60, height - 30)
+    def set_scale(self, percent):
+        self.act_on_dialog("set-scale", str(percent))
+        wait_until(lambda: (self.dialog_state() or {}).get("scale") == percent, 10,
+                   f"the scale at {percent} %")
 
-    def choose_printer_row(self, window, index):
-        """Selects a row of the printer list by keyboard ("Print to File" is row 0), and
-        checks on screen that it is selected: a key sent while the list takes focus may be
-        lost on a busy machine."""
-        self.click(window, *PRINTER_LIST_BLANK)
-        for _ in range(10):
-            current = self.selected_printer_index(window)
-            if current == index:
-                return
-            if current is None or current > index:
-                self.desk.key("Home")
-            else:
-                self.desk.key("Down")
-            time.sleep(0.3)
-        seen = self.selected_printer_index(window)
-        self.fail(f"could not select printer row {index}; row {seen} stays selected "
-                  f"(rows {self.selected_rows(window)})")
-
-    def open_page_setup(self, window):
-        self.click(window, *PAGE_SETUP_TAB)
-        # The printer list (and its selected row) is gone once the Page Setup tab shows.
-        self.assertTrue(self.desk.wait_for(lambda: not self.selected_rows(window), timeout=10),
-                        "the Page Setup tab did not open")
-
-    def set_scale(self, window, percent):
-        self.click(window, *SCALE_ENTRY)
-        self.desk.key("ctrl+a")
-        self.desk.type_text(percent)
-        self.desk.key("Tab")
-        time.sleep(0.3)
+    def press_print(self):
+        self.act_on_dialog("press", "Print")
 
     def job(self, jobs, queue):
         self.assertEqual(len(jobs), 1, f"expected one job, got {jobs}")
@@ -313,19 +270,69 @@ class PrintDialogTest(unittest.TestCase):
             self.cups.remove_queue("Canon_SELPHY_CP1000")
             self.cups.set_default("Office10")
 
+    def test_every_sheet_of_a_long_a4_job_holds_its_own_photo_only(self):
+        # Twelve photos, red and blue in turn, each of its own pixel size, on A4 through an
+        # office printer: on A4's real height some bands (pages 5, 6, 10, ...) were once
+        # drawn with a neighbour, whose edge then showed on the sheet.
+        colours = {"red": (0xE0, 0x20, 0x20), "blue": (0x20, 0x40, 0xE0)}
+        photos = []
+        for index in range(12):
+            colour = "red" if index % 2 == 0 else "blue"
+            size = (400 + 8 * index, 600 + 8 * index)
+            hex_colour = "#%02x%02x%02x" % colours[colour]
+            path = write_photo(self.path(f"p{index + 1:02d}.jpg"), *size, colour=hex_colour,
+                               corner=hex_colour)
+            photos.append((path, colour, size))
+        self.remember("PhotoPrinter", "Office10")
+        status, out, _, jobs = self.run_tool(["A4"] + [p for p, _, _ in photos],
+                                             lambda w: self.desk.key("Return"))
+        self.assertEqual((status, out), (0, "submitted\n"))
+        job_id, attributes = self.job(jobs, "Office10")
+        self.assertEqual(attributes.get("PageSize"), "A4")
+        spooled = self.cups.spooled_document(job_id)
+        self.assert_pages(job_id, A4, 12)
+        images = pdf_images(spooled)
+        for sheet, (_, colour, size) in enumerate(photos, start=1):
+            with self.subTest(sheet=sheet):
+                self.assertEqual([(w, h) for page, w, h in images if page == sheet], [size])
+                other = colours["blue" if colour == "red" else "red"]
+                _, _, rows = render_page(spooled, sheet)
+                stray = sum(1 for row in rows for pixel in row
+                            if all(abs(a - b) < 60 for a, b in zip(pixel, other)))
+                self.assertEqual(stray, 0, f"the {colour} sheet shows the other colour")
+
+    def test_cmyk_photo_prints_in_its_own_colours(self):
+        # A CMYK JPEG as photo editors write it (Adobe marker, inverted values): red at the
+        # top left, the rest blue. Passed through unchanged it would print near black.
+        cmyk = write_photo(self.path("cmyk.jpg"), 600, 900, colour="#2040e0",
+                           corner="#e02020", corner_size=300, colorspace="CMYK")
+        status, out, _, jobs = self.run_tool(["100x148", cmyk], lambda w: self.desk.key("Return"))
+        self.assertEqual((status, out), (0, "submitted\n"))
+        job_id, _ = self.job(jobs, "Canon_SELPHY_CP1500")
+        width, height, rows = render_page(self.cups.spooled_document(job_id), 1)
+        x0, y0, x1, y1 = inked_bounds(rows)
+        red = rows[y0 + (y1 - y0) // 6][x0 + (x1 - x0) // 6]
+        blue = rows[y0 + (y1 - y0) * 3 // 4][x0 + (x1 - x0) // 2]
+        for name, pixel, expected in (("red", red, (0xE0, 0x20, 0x20)),
+                                      ("blue", blue, (0x20, 0x40, 0xE0))):
+            with self.subTest(name):
+                self.assertTrue(all(abs(a - b) < 40 for a, b in zip(pixel, expected)),
+                                f"{name} printed as {pixel}")
+
     def test_cancel_prints_cancelled_and_sends_nothing(self):
         photo = self.photo("photo.jpg", 600, 900)
         states = []
 
         def look_then_cancel(window):
             # The dialog was raised and kept above other windows.
-            states.append(self.desk.run(["xprop", "-id", window, "_NET_WM_STATE"],
-                                        capture_output=True, text=True, timeout=10).stdout)
+            states.append(wait_until(lambda: "_NET_WM_STATE_ABOVE" in self.desk.run(
+                ["xprop", "-id", window, "_NET_WM_STATE"], capture_output=True, text=True,
+                timeout=10).stdout, 10, "the dialog kept above"))
             self.desk.key("Escape")
 
         status, out, err, jobs = self.run_tool(["100x148", photo], look_then_cancel)
         self.assertEqual((status, out, err, jobs), (2, "cancelled\n", "", []))
-        self.assertIn("_NET_WM_STATE_ABOVE", states[0])
+        self.assertEqual(states, [True])
         self.assertEqual(self.remembered(), {})
 
     def test_preview_counts_as_cancelled(self):
@@ -343,8 +350,8 @@ class PrintDialogTest(unittest.TestCase):
         photo = self.photo("photo.jpg", 600, 900)
 
         def print_to_file(window):
-            self.choose_printer_row(window, 0)
-            self.press_print(window)
+            self.choose_printer("Print to File")
+            self.press_print()
 
         status, out, err, jobs = self.run_tool(["100x148", photo], print_to_file)
         self.assertEqual((status, out, err, jobs), (2, "cancelled\n", "", []))
@@ -356,9 +363,9 @@ class PrintDialogTest(unittest.TestCase):
                              [{"media": (0, 0, 420, 595), "marks": [(0, 1, 0, 0, 0, 420, 595)]}])
 
         def scale_to_90(window):
-            self.open_page_setup(window)
-            self.set_scale(window, "90")
-            self.press_print(window)
+            self.open_page_setup()
+            self.set_scale(90)
+            self.press_print()
 
         status, out, err, jobs = self.run_tool(["ExactPDF", document], scale_to_90)
         self.assertEqual(status, 1)
@@ -370,7 +377,7 @@ class PrintDialogTest(unittest.TestCase):
 
         # The same job confirmed as offered prints on the driver's A5, at actual size.
         status, out, _, jobs = self.run_tool(["ExactPDF", document],
-                                             lambda w: self.press_print(w))
+                                             lambda w: self.press_print())
         self.assertEqual((status, out), (0, "submitted\n"))
         job_id, attributes = self.job(jobs, "Canon_TR150_series")
         self.assertEqual(attributes.get("PageSize"), "A5")
@@ -380,9 +387,9 @@ class PrintDialogTest(unittest.TestCase):
         photo = self.photo("wide.jpg", 1200, 800)
 
         def scale_to_50(window):
-            self.open_page_setup(window)
-            self.set_scale(window, "50")
-            self.press_print(window)
+            self.open_page_setup()
+            self.set_scale(50)
+            self.press_print()
 
         status, out, _, jobs = self.run_tool(["100x148", photo], scale_to_50)
         self.assertEqual((status, out), (0, "submitted\n"))
@@ -390,7 +397,7 @@ class PrintDialogTest(unittest.TestCase):
         self.assert_pages(job_id, POSTCARD, 1)
         # GTK prints at half size and the layout doubles, so the photo still spans the width:
         # half as wide if the layout ignored the scale, cut off if GTK did not apply it.
-        # (set_scale reaching GTK is shown by the actual-size refusal at 90 %.)
+        # (the scale reaching GTK is shown by the actual-size refusal at 90 %.)
         width, height, rows = render_page(self.cups.spooled_document(job_id), 1)
         x0, y0, x1, y1 = inked_bounds(rows)
         self.assertLessEqual(x0, 1)

@@ -1,4 +1,4 @@
-#include "print/core/printer_choice.hpp"
+#include "print/printer_choice.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -22,7 +22,8 @@ import shutil
 import socket
 import subprocess
 import tempfile
-import time
+
+from print_picker_wait import WaitTimeout, wait_until
 
 SELPHY_MODEL = "gutenprint.5.3://canon-cp1300/expert"
 INKJET_MODEL = "gutenprint.5.3://bjc-PIXMA-iP110/expert"
@@ -111,17 +112,18 @@ class PrivateCups:
         self._proc = subprocess.Popen(
             ["cupsd", "-f", "-c", f"{root}/etc/cupsd.conf", "-s", f"{root}/etc/cups-files.conf"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 20
-        while True:
+        def answering():
             if self._proc.poll() is not None:
                 raise RuntimeError("cupsd ended at start; see " + root + "/log/error_log")
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=0.5):
-                    break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise RuntimeError("cupsd did not answer on port %d" % self.port)
-                time.sleep(0.05)
+            with socket.create_connection(("127.0.0.1", self.port), timeout=0.5):
+                return True
+
+        try:
+            wait_until(answering, 20, f"cupsd answering on port {self.port}", interval=0.05)
+        except WaitTimeout:
+            if self._proc.poll() is not None:
+                raise RuntimeError("cupsd ended at start; see " + root + "/log/error_log")
+            raise
 
     # -- clients -----------------------------------------------------------
     @property
@@ -193,13 +195,9 @@ class PrivateCups:
         return os.path.join(self.root, "spool", "d%05d-001" % job_id)
 
     def wait_for_jobs(self, count, timeout=30):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            jobs = self.job_ids()
-            if len(jobs) >= count:
-                return jobs
-            time.sleep(0.1)
-        return self.job_ids()
+        """Waits until the server holds at least `count` jobs; returns them."""
+        return wait_until(lambda: (jobs := self.job_ids()) if len(jobs) >= count else None,
+                          timeout, f"{count} jobs on the server")
 
 
 def pdf_page_sizes(path):

@@ -1,13 +1,14 @@
-"""Prints, as JSON, the names of the labels and buttons of the window whose title is the
-first argument, as the accessibility bus shows them. Run with /usr/bin/python3 in the
+"""Prints, as JSON, the names of the labels and buttons and the contents of the text
+entries of the window whose title is the first argument, as the accessibility bus shows
+them (null when no such window appears within 20 s). Run with /usr/bin/python3 in the
 desktop's environment (session bus), with the program under test started without
 NO_AT_BRIDGE/GTK_A11Y=none."""
 
 import json
 import sys
-import time
 
 import gi
+from print_picker_wait import WaitTimeout, wait_until
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
@@ -34,22 +35,22 @@ def find_window(title):
 
 def main():
     title = sys.argv[1]
-    deadline = time.monotonic() + 20
-    window = None
-    while window is None and time.monotonic() < deadline:
-        window = find_window(title)
-        if window is None:
-            time.sleep(0.2)
-    if window is None:
+    try:
+        window = wait_until(lambda: find_window(title), 20, f"a window titled {title}")
+    except WaitTimeout:
         print(json.dumps(None))
         return
-    texts = {"labels": [], "buttons": []}
+    texts = {"labels": [], "buttons": [], "entries": []}
     for node in walk(window):
         role = node.get_role_name()
         if role == "label":
             texts["labels"].append(node.get_name())
         elif role in ("button", "push button", "toggle button"):
             texts["buttons"].append(node.get_name())
+        elif role in ("text", "entry"):
+            # GTK 4.8 answers an end offset of -1 with nothing: ask for the count.
+            texts["entries"].append(
+                Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node)))
     print(json.dumps(texts))
 
 

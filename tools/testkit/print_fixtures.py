@@ -56,14 +56,16 @@ def write_locked_pdf(source, path, user_password="secret"):
 
 
 def write_photo(path, width, height, colour="#3050c0", corner="#e02020", corner_size=None,
-                orientation=None):
+                orientation=None, colorspace=None):
     """A JPEG of one colour with a square of another colour in its top left corner, so a
     printout shows whether the photo was turned. orientation (the EXIF value, 1 to 8) tags
-    the file without changing its pixels."""
+    the file without changing its pixels; colorspace "CMYK" stores it as photo editors
+    store CMYK (an Adobe marker and inverted values)."""
     size = corner_size or max(1, min(width, height) // 8)
+    stored = ["-colorspace", colorspace] if colorspace else []
     subprocess.run(["convert", "-size", f"{width}x{height}", f"xc:{colour}", "-fill", corner,
-                    "-draw", f"rectangle 0,0 {size - 1},{size - 1}", "-quality", "92", path],
-                   check=True)
+                    "-draw", f"rectangle 0,0 {size - 1},{size - 1}", *stored, "-quality", "92",
+                    path], check=True)
     if orientation:
         _tag_orientation(path, orientation)
     return path
@@ -105,6 +107,18 @@ def render_page(pdf, page, resolution=36):
         row = data[y * width * 3:(y + 1) * width * 3]
         rows.append([tuple(row[x * 3:x * 3 + 3]) for x in range(width)])
     return width, height, rows
+
+
+def pdf_images(pdf):
+    """The images a PDF draws, as (page, width, height) in pixels, with pdfimages."""
+    out = subprocess.run(["pdfimages", "-list", pdf], capture_output=True, text=True,
+                         check=True).stdout
+    images = []
+    for line in out.splitlines()[2:]:  # two header lines
+        fields = line.split()
+        if len(fields) > 4 and fields[2] == "image":
+            images.append((int(fields[0]), int(fields[3]), int(fields[4])))
+    return images
 
 
 def is_white(pixel, tolerance=12):

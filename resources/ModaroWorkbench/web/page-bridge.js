@@ -13,6 +13,7 @@
     // Until the service says otherwise (404: not started for a test).
     let testing = true;
 
+    const AsyncFunction = Object.getPrototypeOf(async () => {}).constructor;
     const errorText = (error) => (error instanceof Error ? error.message : String(error));
 
     // What survives the trip to the service as JSON (undefined becomes null).
@@ -221,7 +222,7 @@
         // Runs a test's script as the page's own (to try what a page script could do).
         evaluate: (c) => {
             Promise.resolve()
-                .then(() => new Function(String(c.evaluate))())
+                .then(() => new AsyncFunction(String(c.evaluate))())
                 .then(
                     (value) => record({ event: "evaluated", value: jsonSafe(value), command: c.id }),
                     (error) => record({ event: "evaluate-threw", error: errorText(error), command: c.id }),

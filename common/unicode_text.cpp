@@ -1,0 +1,30 @@
+#include "common/unicode_text.hpp"
+
+#include "common/gobject_ptr.hpp"
+
+#include <glib.h>
+
+namespace modaro {
+
+std::string lowercaseLettersAndDigits(std::string_view text) {
+    GCharPtr lower(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())));
+    std::string kept;
+    for (const gchar* p = lower.get(); p && *p; p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char_validated(p, -1);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            break;
+        }
+        if (g_unichar_isalnum(c)) {
+            char buffer[6];
+            kept.append(buffer, static_cast<std::size_t>(g_unichar_to_utf8(c, buffer)));
+        }
+    }
+    return kept;
+}
+
+std::string caseFolded(std::string_view text) {
+    GCharPtr folded(g_utf8_casefold(text.data(), static_cast<gssize>(text.size())));
+    return folded ? std::string(folded.get()) : std::string(text);
+}
+
+} // namespace modaro

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace modaro {
+
+// Unicode-aware text helpers over UTF-8, for core code that compares names typed by
+// people (printer models, paper names). Invalid UTF-8 ends the text at the first bad byte.
+
+// The text lowercased, with everything but letters and digits (of any script) removed:
+// "Canon SELPHY CP-1500" → "canonselphycp1500".
+std::string lowercaseLettersAndDigits(std::string_view text);
+
+// The text case-folded for caseless comparison ("Straße" and "STRASSE" fold alike);
+// the text unchanged when it cannot be folded.
+std::string caseFolded(std::string_view text);
+
+} // namespace modaro

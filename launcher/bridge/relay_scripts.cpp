@@ -1,0 +1,192 @@
+#include "launcher/bridge/relay_scripts.hpp"
+
+#include "launcher/app/workbench_url.hpp"
+#include "launcher/bridge/messages.hpp"
+
+namespace modaro::launcher {
+namespace {
+
+constexpr const char* requestEvent = "modaro-bridge-request";
+constexpr const char* responseEvent = "modaro-bridge-response";
+
+std::string namesOfKind(MessageKind kind) {
+    nlohmann::json names = nlohmann::json::array();
+    for (const auto& message : scriptMessages()) {
+        if (message.kind == kind) {
+            names.push_back(message.name);
+        }
+    }
+    return names.dump();
+}
+
+// Replaces each "@NAME@" of the template by its value.
+std::string filled(std::string text,
+                   const std::vector<std::pair<std::string, std::string>>& values) {
+    for (const auto& [name, value] : values) {
+        std::string marker = "@" + name + "@";
+        for (auto at = text.find(marker); at != std::string::npos;
+             at = text.find(marker, at + value.size())) {
+            text.replace(at, marker.size(), value);
+        }
+    }
+    return text;
+}
+
+constexpr const char* relayTemplate = R"JS((() => {
+    "use strict";
+    const workbenchOrigin = @ORIGIN@;
+    const plainNames = new Set(@PLAIN@);
+    const replyNames = new Set(@REPLY@);
+    const handlers = window.webkit.messageHandlers;
+    const answer = (detail) =>
+        document.dispatchEvent(new CustomEvent(@RESPONSE@, { detail: JSON.stringify(detail) }));
+    document.addEventListener(@REQUEST@, (event) => {
+        let request;
+        try {
+            request = JSON.parse(String(event.detail));
+        } catch (error) {
+            return;
+        }
+        if (typeof request !== "object" || request === null) {
+            return;
+        }
+        const { id, name } = request;
+        const withReply = replyNames.has(name);
+        if (!withReply && !plainNames.has(name)) {
+            return;
+        }
+        const trusted = location.origin === workbenchOrigin;
+        const envelope = { origin: location.origin };
+        if (trusted) {
+            envelope.body = request.body === undefined ? null : request.body;
+        }
+        if (!withReply) {
+            if (trusted) {
+                handlers[name].postMessage(JSON.stringify(envelope));
+            }
+            return;
+        }
+        handlers[name].postMessage(JSON.stringify(envelope)).then(
+            (value) => answer({ id, value: String(value) }),
+            (error) => answer({ id, error: typeof error?.message === "string" ? error.message : String(error) }));
+    });
+})();)JS";
+
+// Everything the shim uses is taken before any page script runs, so a page that
+// later replaces JSON, CustomEvent or Promise changes nothing here.
+constexpr const char* shimTemplate = R"JS((() => {
+    "use strict";
+    if (window.top !== window) {
+        return;
+    }
+    const plainNames = @PLAIN@;
+    const replyNames = @REPLY@;
+    const stringify = JSON.stringify;
+    const parse = JSON.parse;
+    const Custom = CustomEvent;
+    const PromiseOf = Promise;
+    const ErrorOf = Error;
+    const freeze = Object.freeze;
+    const dispatch = EventTarget.prototype.dispatchEvent;
+    const listen = EventTarget.prototype.addEventListener;
+    const root = document;
+    const pending = Object.create(null);
+    let nextId = 1;
+    const send = (name, body) => {
+        const id = nextId++;
+        const detail = stringify({ id, name, body: body === undefined ? null : body });
+        dispatch.call(root, new Custom(@REQUEST@, { detail }));
+        return id;
+    };
+    listen.call(root, @RESPONSE@, (event) => {
+        let response;
+        try {
+            response = parse(String(event.detail));
+        } catch (error) {
+            return;
+        }
+        const settle = response && pending[response.id];
+        if (!settle) {
+            return;
+        }
+        delete pending[response.id];
+        if (typeof response.error === "string") {
+            settle.reject(new ErrorOf(response.error));
+            return;
+        }
+        try {
+            settle.resolve(parse(response.value));
+        } catch (error) {
+            settle.reject(error);
+        }
+    });
+    const handlers = Object.create(null);
+    for (const name of plainNames) {
+        handlers[name] = freeze({
+            postMessage(body) {
+                send(name, body);
+                return PromiseOf.resolve(undefined);
+            },
+        });
+    }
+    for (const name of replyNames) {
+        handlers[name] = freeze({
+            postMessage(body) {
+                return new PromiseOf((resolve, reject) => {
+                    pending[send(name, body)] = { resolve, reject };
+                });
+            },
+        });
+    }
+    Object.defineProperty(window, "webkit", {
+        value: freeze({ messageHandlers: freeze(handlers) }),
+        writable: false,
+        enumerable: true,
+        configurable: false,
+    });
+})();)JS";
+
+} // namespace
+
+std::string workbenchOrigin(const std::string& workbench) {
+    UrlOrigin origin = urlOrigin(workbench);
+    std::string text = origin.scheme.value_or("") + "://" + origin.host.value_or("");
+    bool defaultPort = (origin.scheme == "http" && origin.port == 80) ||
+                       (origin.scheme == "https" && origin.port == 443);
+    if (origin.port && !defaultPort) {
+        text += ":" + std::to_string(*origin.port);
+    }
+    return text;
+}
+
+std::string bridgeRelayScript(const std::string& workbench) {
+    return filled(relayTemplate, {{"ORIGIN", nlohmann::json(workbenchOrigin(workbench)).dump()},
+                                  {"PLAIN", namesOfKind(MessageKind::plain)},
+                                  {"REPLY", namesOfKind(MessageKind::withReply)},
+                                  {"REQUEST", nlohmann::json(requestEvent).dump()},
+                                  {"RESPONSE", nlohmann::json(responseEvent).dump()}});
+}
+
+std::string pageBridgeScript() {
+    return filled(shimTemplate, {{"PLAIN", namesOfKind(MessageKind::plain)},
+                                 {"REPLY", namesOfKind(MessageKind::withReply)},
+                                 {"REQUEST", nlohmann::json(requestEvent).dump()},
+                                 {"RESPONSE", nlohmann::json(responseEvent).dump()}});
+}
+
+RelayedMessage parseRelayedMessage(std::string_view text) {
+    RelayedMessage message{std::nullopt, nullptr};
+    auto envelope = nlohmann::json::parse(text, nullptr, false);
+    if (!envelope.is_object()) {
+        return message;
+    }
+    if (auto origin = envelope.find("origin"); origin != envelope.end() && origin->is_string()) {
+        message.documentOrigin = origin->get<std::string>();
+    }
+    if (auto body = envelope.find("body"); body != envelope.end()) {
+        message.body = *body;
+    }
+    return message;
+}
+
+} // namespace modaro::launcher

@@ -1,0 +1,35 @@
+#include "launcher/gtk/native_appearance.hpp"
+
+#include "launcher/gtk/workbench_titlebar.hpp"
+
+namespace modaro::launcher {
+
+void NativeAppearance::rebuildMenus() {
+    // The application has no menu bar yet; when it does, it is rebuilt here.
+}
+
+void NativeAppearance::retitleMainWindow(const std::string& title) {
+    if (GtkWindow* window = windows_.mainWindow()) {
+        gtk_window_set_title(window, title.c_str());
+        WorkbenchTitlebar::refreshTitle(window);
+    }
+}
+
+void NativeAppearance::recolourNativeWindows(bool dark) {
+    // Preview windows and the release notes panel join here once they exist.
+    if (GtkWindow* window = windows_.mainWindow()) {
+        WorkbenchTitlebar::refreshTitle(window);
+        WorkbenchTitlebar::apply(window, dark);
+    }
+    if (GtkWindow* window = windows_.startupWindow()) {
+        WorkbenchTitlebar::apply(window, dark);
+    }
+}
+
+void NativeAppearance::runInWorkbenchPage(const std::string& script) {
+    if (ScriptBridge* bridge = windows_.scriptBridge()) {
+        bridge->evaluate(script);
+    }
+}
+
+} // namespace modaro::launcher

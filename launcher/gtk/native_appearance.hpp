@@ -1,0 +1,24 @@
+#pragma once
+
+#include "launcher/app/appearance.hpp"
+#include "launcher/gtk/window_shell.hpp"
+
+namespace modaro::launcher {
+
+// The native chrome that follows the page's appearance and language: the workbench
+// window's title and title bar, the startup window, and the page's system
+// appearance hook.
+class NativeAppearance final : public AppearanceShell {
+public:
+    explicit NativeAppearance(WindowShell& windows) : windows_(windows) {}
+
+    void rebuildMenus() override;
+    void retitleMainWindow(const std::string& title) override;
+    void recolourNativeWindows(bool dark) override;
+    void runInWorkbenchPage(const std::string& script) override;
+
+private:
+    WindowShell& windows_;
+};
+
+} // namespace modaro::launcher

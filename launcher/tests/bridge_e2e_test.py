@@ -1,0 +1,383 @@
+"""The script bridge through the real launcher window: the sample workbench page
+posts every message from the main frame and from places that must not reach native
+code (frames, another page), switches its language and appearance, and a fake
+settings portal turns the system dark.
+
+When run as root with unshare available, the test runs in its own network
+namespace, so the workbench port it uses is its own."""
+
+import configparser
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def in_private_network():
+    """Re-runs this file in a new network namespace with loopback up, if possible.
+    The X server's socket folder gets a private mount too: display numbers are
+    chosen per network namespace, and the sandboxed web process reaches the display
+    through the socket file, which must not be another session's."""
+    if os.environ.get("MODARO_BRIDGE_E2E_NETNS") or os.geteuid() != 0 or not shutil.which("unshare"):
+        return
+    env = dict(os.environ, MODARO_BRIDGE_E2E_NETNS="1")
+    script = ("ip link set lo up && mkdir -p /tmp/.X11-unix && "
+              "mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec \"$0\" \"$@\"")
+    argv = ["unshare", "--net", "--mount", "--propagation", "private", "--", "sh", "-c", script,
+            sys.executable, *sys.argv]
+    sys.exit(subprocess.call(argv, env=env))
+
+
+if __name__ == "__main__":
+    in_private_network()
+
+from launcher_e2e import (SERVICE_FOLDER, HeadlessDesktop, LauncherRun, ServiceOnPort,  # noqa: E402
+                          WorkbenchPort, port_open, wait_for)
+
+SCREENSHOTS = os.environ.get("MODARO_BRIDGE_SCREENSHOTS", "/tmp")
+OTHER_PORT = 9787
+PLAIN = ["modaroPreferencesChanged", "modaroShareProject", "modaroCardReady",
+         "modaroPickImportFolders", "modaroPickImportPhotos"]
+WITH_REPLY = ["modaroChooseProjectFolder", "modaroCameraCardPreference"]
+USE_MAIN_WINDOW = {"zh": "请在衣境主窗口中操作。", "en": "Use the main Modaro window."}
+# Title bar colours of the two looks (see the title bar style): dark and light.
+DARK_BAR = (38, 41, 48)
+LIGHT_BAR = (245, 247, 250)
+# The sample page's background in its two looks.
+DARK_PAGE = (30, 31, 34)
+LIGHT_PAGE = (246, 245, 243)
+
+
+def test_call(port, path, body=None, timeout=5.0):
+    request = urllib.request.Request(f"http://127.0.0.1:{port}/__test/{path}",
+                                     data=json.dumps({} if body is None else body).encode(),
+                                     headers={"Content-Type": "application/json"}, method="POST")
+    with urllib.request.urlopen(request, timeout=timeout) as answer:
+        return json.loads(answer.read().decode())
+
+
+class BridgeEndToEnd(unittest.TestCase):
+    """One launcher for the whole class; the tests run in name order and each starts
+    from the state the previous one left (Chinese, dark, then English, light...)."""
+
+    @classmethod
+    def setUpClass(cls):
+        # Outside a private network the workbench port is shared: take turns on it.
+        if not os.environ.get("MODARO_BRIDGE_E2E_NETNS"):
+            cls.port_turn = WorkbenchPort().__enter__()
+        for port in (9786, OTHER_PORT):
+            if port_open(port):
+                cls.tearDownClass()
+                raise unittest.SkipTest(f"port {port} is taken by another program")
+        cls.desk = HeadlessDesktop(window_manager=True).__enter__()
+        try:
+            cls.portal = cls.desk.spawn(["/usr/bin/python3", os.path.join(HERE, "bridge_fake_portal.py"),
+                                         "light"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True)
+            if cls.portal.stdout.readline().strip() != "ready":
+                raise RuntimeError("the fake settings portal did not start")
+            cls.service = ServiceOnPort(cls.desk)
+            cls.other_log = open(os.path.join(cls.desk.home, "other-service.log"), "w")
+            cls.other = cls.desk.spawn(["/usr/bin/python3", "-B", "-u",
+                                        os.path.join(SERVICE_FOLDER, "app.py"), "--port",
+                                        str(OTHER_PORT), "--test-endpoints"],
+                                       stdout=cls.other_log, stderr=subprocess.STDOUT,
+                                       cwd=SERVICE_FOLDER)
+            if not wait_for(lambda: port_open(OTHER_PORT), timeout=15):
+                raise RuntimeError("the second sample service did not start")
+            cls.run_ = LauncherRun(cls.desk)
+            if not wait_for(lambda: cls.records_of("loaded"), timeout=60):
+                raise RuntimeError("the workbench page never loaded:\n" + cls.run_.log())
+            cls.window = wait_for(lambda: cls.desk.find_windows("^衣境 "), timeout=20)[0]
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        for name in ("run_",):
+            if hasattr(cls, name):
+                getattr(cls, name).close()
+        if hasattr(cls, "portal"):
+            cls.portal.stdin.close()
+        if hasattr(cls, "service"):
+            cls.service.stop()
+        if hasattr(cls, "desk"):
+            cls.desk.__exit__(None, None, None)
+        if hasattr(cls, "other_log"):
+            cls.other_log.close()
+        if hasattr(cls, "port_turn"):
+            cls.port_turn.__exit__()
+
+    # -- helpers -------------------------------------------------------------
+    @classmethod
+    def records_of(cls, event=None, port=9786):
+        records = test_call(port, "records")
+        return [r for r in records if event is None or r.get("event") == event]
+
+    def command(self, command, port=9786, timeout=30):
+        """Queues a command for a page and returns what the page recorded for it."""
+        command_id = test_call(port, "command", command)["id"]
+        found = wait_for(lambda: [r for r in self.records_of(port=port)
+                                  if r.get("command") == command_id], timeout=timeout)
+        self.assertTrue(found, f"no page ran {command}")
+        return found[0]
+
+    def post(self, name, body, target="main", port=9786):
+        return self.command({"post": name, "body": body, "target": target}, port=port)
+
+    def preferences(self):
+        parser = configparser.ConfigParser(interpolation=None)
+        parser.optionxform = str
+        parser.read(os.path.join(self.desk.home, ".config", "com.nimbra.Modaro", "preferences.ini"))
+        return dict(parser["Preferences"]) if parser.has_section("Preferences") else {}
+
+    def window_title(self):
+        result = self.desk.run(["xdotool", "getwindowname", self.window], capture_output=True,
+                               text=True, timeout=10)
+        return result.stdout.strip()
+
+    def colour_at(self, shot, dx, dy):
+        """The colour at (dx, dy) from the window's top left corner, in the screenshot."""
+        geometry = self.desk.window_geometry(self.window)
+        x, y = geometry["X"] + dx, geometry["Y"] + dy
+        result = subprocess.run(["convert", shot, "-crop", f"1x1+{x}+{y}", "-depth", "8",
+                                 "-format", "%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] "
+                                 "%[fx:int(255*b+.5)]", "info:"],
+                                capture_output=True, text=True, check=True)
+        return tuple(int(v) for v in result.stdout.split())
+
+    def title_bar_colour(self, shot):
+        return self.colour_at(shot, 40, 12)
+
+    def page_colour(self, shot):
+        return self.colour_at(shot, 40, 400)
+
+    def wait_for_look(self, bar, page, name):
+        """Waits until the title bar and the page (which repaints on its own time)
+        both show their colours; the last screenshot stays under name."""
+        path = os.path.join(SCREENSHOTS, name)
+
+        def near(actual, wanted):
+            return all(abs(a - b) <= 6 for a, b in zip(actual, wanted))
+
+        def shows():
+            self.desk.screenshot(path)
+            return near(self.title_bar_colour(path), bar) and near(self.page_colour(path), page)
+        self.assertTrue(wait_for(shows, timeout=20, interval=0.3),
+                        f"never bar {bar} and page {page}; last bar {self.title_bar_colour(path)}, "
+                        f"page {self.page_colour(path)}")
+        return path
+
+    def assert_untouched(self, state):
+        self.assertEqual(self.preferences(), state)
+        self.assertRegex(self.window_title(), "^衣境 ")
+
+    # -- the tests -----------------------------------------------------------
+    def test_1_every_message_from_the_main_frame(self):
+        self.assertNotIn("ShowCameraCardImport", self.preferences())
+        card = [self.post("modaroCameraCardPreference", body)
+                for body in (None, False, None, True, "false", {"on": True})]
+        self.assertEqual([(r["event"], r.get("value", r.get("error"))) for r in card],
+                         [("reply", True), ("reply", False), ("reply", False), ("reply", True),
+                          ("rejected", "存储卡导入设置无效。"), ("rejected", "存储卡导入设置无效。")])
+        self.assertEqual(self.preferences().get("ShowCameraCardImport"), "true")
+
+        folder = [self.post("modaroChooseProjectFolder", body)
+                  for body in ({}, {"initial": "/tmp"}, {"purpose": "save-project"})]
+        self.assertEqual([(r["event"], r.get("error")) for r in folder],
+                         [("rejected", "请在衣境主窗口中选择文件夹。"),
+                          ("rejected", "请在衣境主窗口中选择文件夹。"),
+                          ("rejected", "此版本还不能选择项目文件夹。")])
+
+        for name, body in (("modaroShareProject", {"path": "/tmp/p", "anchor": [1, 2, 3, 4]}),
+                           ("modaroCardReady", None),
+                           ("modaroPickImportFolders", {"category": "mixed", "page": "intake"}),
+                           ("modaroPickImportPhotos", {"category": "look", "skip_automatic": 1})):
+            self.assertEqual(self.post(name, body)["event"], "reply", name)
+        # Each message with reply is answered exactly once.
+        replies = [r for r in self.records_of() if r.get("name") in WITH_REPLY]
+        self.assertEqual(len(replies), 9)
+
+    def test_2_frames_and_other_pages_cannot_reach_native_code(self):
+        before = self.preferences()
+        forbidden = [("modaroPreferencesChanged", {"theme": "light", "language": "en"}),
+                     ("modaroCameraCardPreference", False),
+                     ("modaroChooseProjectFolder", {"purpose": "save-project"}),
+                     ("modaroShareProject", {"path": "/tmp"}), ("modaroCardReady", None),
+                     ("modaroPickImportFolders", {"category": "look"}),
+                     ("modaroPickImportPhotos", {"category": "look"})]
+        frames = {"same": "http://127.0.0.1:9786/camera.html?as=same",
+                  "cross": "http://localhost:9786/camera.html?as=cross"}
+        for name, url in frames.items():
+            self.command({"add-frame": url})
+            self.assertTrue(wait_for(lambda: [r for r in self.records_of("loaded")
+                                              if r.get("page") == name], timeout=30), name)
+        for frame in frames:
+            for message, body in forbidden:
+                outcome = self.post(message, body, target=frame)
+                self.assertEqual(outcome["event"], "post-threw", (frame, message, outcome))
+
+        # The failed <object> route: a frame of another origin makes children whose
+        # documents get no user script, and posts through them (also by window[i]).
+        attack = """
+            for (const data of [null, "/no-such-page-404", "nimbra-unknown:x", "http://[bad"]) {
+                const object = document.createElement("object");
+                if (data) { object.data = data; }
+                document.body.appendChild(object);
+            }
+            await new Promise((resolve) => setTimeout(resolve, 500));
+            const seen = [];
+            const posts = [];
+            const children = [...document.querySelectorAll("object")].map((o) => o.contentWindow);
+            for (let i = 0; i < window.length; i++) { children.push(window[i]); }
+            for (const child of children) {
+                let handlers;
+                try { handlers = child && child.webkit && child.webkit.messageHandlers; }
+                catch (error) { seen.push("blocked"); continue; }
+                seen.push(handlers ? "bridge" : "none");
+                if (handlers) {
+                    posts.push(handlers.modaroPreferencesChanged.postMessage({theme: "light", language: "en"}));
+                    posts.push(handlers.modaroCameraCardPreference.postMessage(false).then(
+                        (v) => "answered " + v, (e) => "refused " + e.message));
+                }
+            }
+            let top;
+            try { top = typeof window.top.webkit; } catch (error) { top = "blocked"; }
+            return {seen, results: await Promise.all(posts), top};
+        """
+        outcome = self.command({"evaluate": attack, "target": "cross"})
+        self.assertEqual(outcome["event"], "evaluated", outcome)
+        # The children were reached (scriptable, same origin as the frame), and none
+        # of them carries a bridge.
+        self.assertIn("none", outcome["value"]["seen"])
+        self.assertNotIn("bridge", outcome["value"]["seen"])
+        self.assertEqual(outcome["value"]["results"], [])
+        self.assertEqual(outcome["value"]["top"], "blocked")
+
+        # A frame that builds its own window.webkit, or fires the relay's own event,
+        # reaches nothing.
+        forge = """
+            window.webkit = {messageHandlers: {modaroCameraCardPreference: {postMessage: () => Promise.resolve("forged")}}};
+            document.dispatchEvent(new CustomEvent("modaro-bridge-request", {detail: JSON.stringify(
+                {id: 1, name: "modaroPreferencesChanged", body: {theme: "light", language: "en"}})}));
+            return "done";
+        """
+        for frame in frames:
+            self.assertEqual(self.command({"evaluate": forge, "target": frame})["event"], "evaluated")
+
+        # A page on another port in the workbench window itself.
+        self.command({"navigate": f"http://127.0.0.1:{OTHER_PORT}/?as=other"})
+        self.assertTrue(wait_for(lambda: self.records_of("loaded", port=OTHER_PORT), timeout=30))
+        for message, body in forbidden:
+            outcome = self.post(message, body, target="other", port=OTHER_PORT)
+            if message in WITH_REPLY:
+                self.assertEqual((outcome["event"], outcome.get("error")),
+                                 ("rejected", USE_MAIN_WINDOW["zh"]), message)
+            else:
+                self.assertEqual(outcome["event"], "reply", message)
+        forge_on_top = """
+            const bridge = window.webkit;
+            const post = bridge.messageHandlers.modaroCameraCardPreference.postMessage;
+            try { window.webkit = {}; } catch (error) {}
+            try { Object.defineProperty(window, "webkit", {value: {}}); } catch (error) {}
+            try { window.webkit.messageHandlers.modaroCameraCardPreference.postMessage = () => "forged"; }
+            catch (error) {}
+            const replaced = window.webkit !== bridge;
+            const wrapped = window.webkit.messageHandlers.modaroCameraCardPreference.postMessage !== post;
+            document.dispatchEvent(new CustomEvent("modaro-bridge-request", {detail: JSON.stringify(
+                {id: 77, name: "modaroPreferencesChanged", body: {theme: "light", language: "en"}})}));
+            const reply = await window.webkit.messageHandlers.modaroCameraCardPreference.postMessage(false).then(
+                (v) => "answered " + v, (e) => "refused " + e.message);
+            return {replaced, wrapped, reply};
+        """
+        outcome = self.command({"evaluate": forge_on_top, "target": "other"}, port=OTHER_PORT)
+        self.assertEqual(outcome["value"], {"replaced": False, "wrapped": False,
+                                            "reply": "refused " + USE_MAIN_WINDOW["zh"]})
+        # The page's own observer reported the other page's attributes too: refused.
+        self.assertTrue([r for r in self.records_of("preferences", port=OTHER_PORT)])
+        self.assert_untouched(before)
+
+        loads = len(self.records_of("loaded"))
+        self.command({"navigate": "http://127.0.0.1:9786/", "target": "other"}, port=OTHER_PORT)
+        self.assertTrue(wait_for(lambda: len(self.records_of("loaded")) > loads, timeout=30))
+        self.assert_untouched(before)
+
+    def test_3_a_main_page_script_cannot_replace_the_bridge(self):
+        script = """
+            const before = window.webkit;
+            try { window.webkit = {messageHandlers: {}}; } catch (error) {}
+            let defined = true;
+            try { Object.defineProperty(window, "webkit", {value: {}}); } catch (error) { defined = false; }
+            const handler = window.webkit.messageHandlers.modaroCameraCardPreference;
+            try { handler.postMessage = () => Promise.resolve("forged"); } catch (error) {}
+            return {same: window.webkit === before, defined, frozen: Object.isFrozen(handler),
+                    reply: await handler.postMessage(null)};
+        """
+        outcome = self.command({"evaluate": script})
+        self.assertEqual(outcome["value"], {"same": True, "defined": False, "frozen": True,
+                                            "reply": True})
+
+    def test_4_english_and_light_follow_the_page(self):
+        self.wait_for_look(DARK_BAR, DARK_PAGE, "bridge-start-dark.png")
+        self.command({"set-preferences": {"theme": "light", "language": "en"}})
+        self.assertTrue(wait_for(lambda: self.window_title().startswith("Modaro "), timeout=20),
+                        self.window_title())
+        self.assertTrue(wait_for(lambda: self.preferences().get("WorkbenchLanguagePreference") == "en"))
+        prefs = self.preferences()
+        self.assertEqual((prefs["WorkbenchAppearancePreference"], prefs["WorkbenchLanguagePreference"]),
+                         ("light", "en"))
+        self.wait_for_look(LIGHT_BAR, LIGHT_PAGE, "bridge-english-light.png")
+        # Replies now speak English.
+        self.assertEqual(self.post("modaroCameraCardPreference", "on")["error"],
+                         "Invalid camera card import preference.")
+        self.assertEqual(self.post("modaroChooseProjectFolder", {})["error"],
+                         "Choose a folder from the main Modaro window.")
+        # The page reports an unknown theme or language: nothing changes.
+        self.command({"set-preferences": {"theme": "sepia", "language": "en"}})
+        self.command({"set-preferences": {"theme": "light", "language": "zh"}})
+        self.assertEqual(self.preferences(), prefs)
+        self.assertTrue(self.window_title().startswith("Modaro "))
+
+    def test_5_the_system_turns_dark(self):
+        self.command({"set-preferences": {"theme": "system", "language": "en"}})
+        self.assertTrue(wait_for(lambda: self.preferences().get("WorkbenchAppearancePreference")
+                                 == "system"))
+        # Following the system, which is light: the page is told at once.
+        self.assertTrue(wait_for(lambda: [r for r in self.records_of("hook")
+                                          if r["name"] == "modaroSetSystemAppearance"
+                                          and r["args"] == ["light"]], timeout=20))
+        self.wait_for_look(LIGHT_BAR, LIGHT_PAGE, "bridge-system-light.png")
+        self.portal.stdin.write("dark\n")
+        self.portal.stdin.flush()
+        self.assertEqual(self.portal.stdout.readline().strip(), "switched dark")
+        self.assertTrue(wait_for(lambda: [r for r in self.records_of("hook")
+                                          if r["name"] == "modaroSetSystemAppearance"
+                                          and r["args"] == ["dark"]], timeout=20))
+        self.wait_for_look(DARK_BAR, DARK_PAGE, "bridge-system-dark.png")
+
+    def test_6_a_system_change_leaves_a_fixed_theme_alone(self):
+        self.command({"set-preferences": {"theme": "light", "language": "en"}})
+        self.wait_for_look(LIGHT_BAR, LIGHT_PAGE, "bridge-light-again.png")
+        calls = len([r for r in self.records_of("hook") if r["name"] == "modaroSetSystemAppearance"])
+        self.portal.stdin.write("light\n")
+        self.portal.stdin.flush()
+        self.assertEqual(self.portal.stdout.readline().strip(), "switched light")
+        self.portal.stdin.write("dark\n")
+        self.portal.stdin.flush()
+        self.assertEqual(self.portal.stdout.readline().strip(), "switched dark")
+        self.assertTrue(wait_for(lambda: len([r for r in self.records_of("hook")
+                                              if r["name"] == "modaroSetSystemAppearance"]) >= calls + 2,
+                                 timeout=20))
+        # The page follows its own light theme and the bar stays light.
+        self.wait_for_look(LIGHT_BAR, LIGHT_PAGE, "bridge-light-system-dark.png")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
