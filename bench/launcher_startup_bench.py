@@ -4,11 +4,16 @@ WebKitGTK's MiniBrowser loading the same page from the same sample service, in t
 same run, alternating, on one headless desktop.
 
     /usr/bin/python3 bench/launcher_startup_bench.py [--runs 5] [--bundle build/Modaro]
+                                                     [--also OTHER_BUNDLE]
+
+--also adds the launcher of another bundle (an earlier build, say) to the same
+alternating runs, so a change is measured against its own past on one machine state.
 
 The launcher waits 0.45 s on purpose before it starts (a URL that launched it may
 still arrive), so the ratio is also shown with that pause taken away."""
 
 import argparse
+import fcntl
 import json
 import os
 import statistics
@@ -24,6 +29,8 @@ from headless import HeadlessDesktop, stop_process  # noqa: E402
 WORKBENCH = "http://127.0.0.1:9786/"
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser"
 LAUNCH_PAUSE = 0.45
+# The workbench port is one per machine: the launcher's tests take turns on it here.
+PORT_LOCK = "/tmp/modaro-workbench-port.lock"
 
 
 def request(path, data=None):
@@ -100,39 +107,49 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--bundle", default=os.path.join(HERE, "..", "build", "Modaro"))
+    parser.add_argument("--also", help="another bundle whose launcher runs alongside")
     args = parser.parse_args()
     bundle = os.path.abspath(args.bundle)
-    launcher = os.path.join(bundle, "bin", "ModaroLauncher")
     service = os.path.join(bundle, "resources", "ModaroWorkbench", "app.py")
+    programs = {"ModaroLauncher": [os.path.join(bundle, "bin", "ModaroLauncher")]}
+    if args.also:
+        programs["ModaroLauncher (--also)"] = [
+            os.path.join(os.path.abspath(args.also), "bin", "ModaroLauncher")]
+    programs["MiniBrowser"] = [MINIBROWSER, WORKBENCH]
     if not os.path.exists(MINIBROWSER):
         sys.exit(f"{MINIBROWSER} is missing: install libwebkitgtk-6.0-4 (./tools/setup.sh does)")
 
+    lock = open(PORT_LOCK, "a")
+    fcntl.flock(lock, fcntl.LOCK_EX)
     with HeadlessDesktop(window_manager=True) as desk:
         server = desk.spawn(["/usr/bin/python3", "-B", service, "--port", "9786",
                              "--test-endpoints"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not desk.wait_for(service_up, timeout=15):
             sys.exit("the sample workbench did not start")
-        results = {"ModaroLauncher": [], "MiniBrowser": []}
-        # One warm-up of each so that neither pays for a cold disk cache alone.
-        measure(desk, [launcher])
-        measure(desk, [MINIBROWSER, WORKBENCH])
+        results = {name: [] for name in programs}
+        # One warm-up of each so that none pays for a cold disk cache alone.
+        for argv in programs.values():
+            measure(desk, argv)
         for _ in range(args.runs):
-            results["ModaroLauncher"].append(measure(desk, [launcher]))
-            results["MiniBrowser"].append(measure(desk, [MINIBROWSER, WORKBENCH]))
+            for name, argv in programs.items():
+                results[name].append(measure(desk, argv))
         stop_process(server)
 
     def med(name, index):
         return statistics.median(r[index] for r in results[name])
 
-    ours, theirs = med("ModaroLauncher", 0), med("MiniBrowser", 0)
-    print(f"runs: {args.runs} each, alternating, median")
+    theirs, their_memory = med("MiniBrowser", 0), med("MiniBrowser", 1)
+    print(f"runs: {args.runs} each, alternating, median; load average {os.getloadavg()[0]:.1f}")
     print(f"{'':24}{'exec → page loaded':>20}{'peak memory':>14}")
-    print(f"{'ModaroLauncher':24}{ours:>18.3f} s{med('ModaroLauncher', 1):>11.1f} MiB")
-    print(f"{'MiniBrowser':24}{theirs:>18.3f} s{med('MiniBrowser', 1):>11.1f} MiB")
-    print(f"ratio, time:                 {ours / theirs:.3f}")
-    print(f"ratio, time less the 0.45 s: {(ours - LAUNCH_PAUSE) / theirs:.3f}  (goal ≤ 1.1)")
-    print(f"ratio, peak memory:          {med('ModaroLauncher', 1) / med('MiniBrowser', 1):.3f}")
+    for name in results:
+        print(f"{name:24}{med(name, 0):>18.3f} s{med(name, 1):>11.1f} MiB")
+    for name in (n for n in results if n != "MiniBrowser"):
+        ours = med(name, 0)
+        print(f"{name}, against MiniBrowser:")
+        print(f"  ratio, time:                 {ours / theirs:.3f}")
+        print(f"  ratio, time less the 0.45 s: {(ours - LAUNCH_PAUSE) / theirs:.3f}  (goal ≤ 1.0)")
+        print(f"  ratio, peak memory:          {med(name, 1) / their_memory:.3f}")
 
 
 if __name__ == "__main__":

@@ -49,6 +49,7 @@ void Launcher::applicationDidFinishLaunching() {
             start();
         }
     });
+    ports_.shell.prepareWorkbenchWindow();
 }
 
 void Launcher::openUrls(const std::vector<std::string>& urls) {

@@ -20,6 +20,10 @@ public:
     virtual bool hasMainWindow() const = 0;
     // Restores the workbench window if minimised, brings it forward, activates the app.
     virtual void presentMainWindow() = 0;
+    // Makes ready what the workbench window is built from (its web view, their
+    // configuration and web process), showing nothing, so that a start finds it
+    // prepared; the launch pause leaves time for it.
+    virtual void prepareWorkbenchWindow() = 0;
     virtual void showStartupWindow(const std::string& title, const std::string& label,
                                    bool dark) = 0;
     virtual void closeStartupWindow() = 0;

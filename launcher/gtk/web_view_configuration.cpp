@@ -43,12 +43,24 @@ WebViewConfiguration::WebViewConfiguration(Launcher& launcher)
                    webProxyRule(launcher.context().environment));
 }
 
-WebKitWebView* WebViewConfiguration::makeWorkbenchWebView() {
-    auto manager = bridge_.makeContentManager(launcher_.appearance().systemIsDark());
-    auto* view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager.get(), nullptr));
-    bridge_.attach(view);
-    return view;
+GObjectPtr<WebKitWebView> WebViewConfiguration::makeWorkbenchWebView() {
+    madeForDarkSystem_ = launcher_.appearance().systemIsDark();
+    auto manager = bridge_.makeContentManager(madeForDarkSystem_);
+    auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager.get(), nullptr);
+    auto owned = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+    bridge_.attach(owned.get());
+    return owned;
+}
+
+bool WebViewConfiguration::lastViewIsCurrent() const {
+    return madeForDarkSystem_ == launcher_.appearance().systemIsDark();
+}
+
+void WebViewConfiguration::startWebProcess(WebKitWebView* webView) {
+    // Running a script needs the web process, so WebKit launches it for the empty
+    // page; a world of its own keeps the page's and the bridge's worlds untouched.
+    webkit_web_view_evaluate_javascript(webView, "void 0", -1, "modaro-warm-up", nullptr, nullptr,
+                                        nullptr, nullptr);
 }
 
 } // namespace modaro::launcher

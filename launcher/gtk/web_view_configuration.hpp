@@ -16,9 +16,14 @@ class WebViewConfiguration {
 public:
     explicit WebViewConfiguration(Launcher& launcher);
 
-    // A new workbench web view, not loading anything yet. Floating: the widget
-    // tree that takes it owns it.
-    WebKitWebView* makeWorkbenchWebView();
+    // A new workbench web view, not loading anything yet; the bridge follows it.
+    GObjectPtr<WebKitWebView> makeWorkbenchWebView();
+    // Whether the last view made still carries the current system appearance in its
+    // page scripts (a view made early may predate the desktop's answer).
+    bool lastViewIsCurrent() const;
+    // Starts the view's web process now rather than at its first load, leaving
+    // the page and its history untouched.
+    static void startWebProcess(WebKitWebView* webView);
 
     // The bridge of the current workbench web view.
     ScriptBridge& bridge() { return bridge_; }
@@ -26,6 +31,7 @@ public:
 private:
     Launcher& launcher_;
     ScriptBridge bridge_;
+    bool madeForDarkSystem_ = false;
 };
 
 } // namespace modaro::launcher

@@ -13,6 +13,9 @@ WindowShell::WindowShell(GtkApplication* application, Preferences& preferences)
     : application_(application), preferences_(preferences) {}
 
 WindowShell::~WindowShell() {
+    if (preparing_) {
+        g_source_remove(preparing_);
+    }
     if (mainWebView_) {
         g_object_remove_weak_pointer(G_OBJECT(mainWebView_),
                                      reinterpret_cast<gpointer*>(&mainWebView_));
@@ -49,6 +52,25 @@ void WindowShell::presentMainWindow() {
     gtk_window_present(mainWindow_);
 }
 
+void WindowShell::prepareWorkbenchWindow() {
+    if (preparing_ || preparedWebView_ || mainWindow_) {
+        return;
+    }
+    // On idle, so that the launch's own events are handled first.
+    preparing_ = g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<WindowShell*>(data);
+            self->preparing_ = 0;
+            if (!self->mainWindow_ && !self->preparedWebView_) {
+                self->preparedWebView_ = self->webViews_->makeWorkbenchWebView();
+                WebViewConfiguration::startWebProcess(self->preparedWebView_.get());
+            }
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
 void WindowShell::showStartupWindow(const std::string& title, const std::string& label, bool dark) {
     GtkWindow* window = makeStartupWindow(application_, title, label, dark);
     // Should the window go anyway, the alert and the workbench must not reach for it.
@@ -66,7 +88,14 @@ void WindowShell::closeStartupWindow() {
 }
 
 void WindowShell::openWorkbenchWindow(const std::string& title, bool dark) {
-    WebKitWebView* webView = webViews_->makeWorkbenchWebView();
+    GObjectPtr<WebKitWebView> view = std::exchange(preparedWebView_, {});
+    if (view && !webViews_->lastViewIsCurrent()) {
+        view.reset(); // made before the desktop said dark or light: make it again
+    }
+    if (!view) {
+        view = webViews_->makeWorkbenchWebView();
+    }
+    WebKitWebView* webView = view.get();
     GtkWindow* window =
         makeWindow(application_, GTK_WIDGET(webView), title, workbenchWindowRequest, dark);
     autosaveFrame(window, preferences_, workbenchAutosaveName(launcher_->edition()));

@@ -30,6 +30,7 @@ public:
 
     bool hasMainWindow() const override { return mainWindow_ != nullptr; }
     void presentMainWindow() override;
+    void prepareWorkbenchWindow() override;
     void showStartupWindow(const std::string& title, const std::string& label, bool dark) override;
     void closeStartupWindow() override;
     void openWorkbenchWindow(const std::string& title, bool dark) override;
@@ -53,6 +54,9 @@ private:
     Preferences& preferences_;
     Launcher* launcher_ = nullptr;
     std::unique_ptr<WebViewConfiguration> webViews_;
+    // Owned until the workbench window takes it.
+    GObjectPtr<WebKitWebView> preparedWebView_;
+    guint preparing_ = 0;
     // Borrowed: the application's window list owns the windows.
     GtkWindow* mainWindow_ = nullptr;
     GtkWindow* startupWindow_ = nullptr;

@@ -55,7 +55,10 @@ def page_loaded():
     return records("loaded") or None
 
 
-def post_json(path, value, timeout=2.0):
+def post_json(path, value=None, timeout=2.0):
+    """A test-only endpoint of the sample: a JSON POST ({} when nothing else is needed)."""
+    if value is None:
+        value = {}
     request = urllib.request.Request(WORKBENCH + path, data=json.dumps(value).encode(),
                                      headers={"Content-Type": "application/json"})
     with urllib.request.urlopen(request, timeout=timeout) as answer:
@@ -65,7 +68,7 @@ def post_json(path, value, timeout=2.0):
 def records(event=None):
     """The sample page's records (of one event), or None while the service is not up."""
     try:
-        found = http_json("__test/records")
+        found = post_json("__test/records")
     except OSError:
         return None
     return [r for r in found if event is None or r.get("event") == event]
@@ -87,6 +90,18 @@ class WorkbenchPort:
         fcntl.flock(self._lock, fcntl.LOCK_UN)
         self._lock.close()
         return False
+
+
+def window_manager_running(desk):
+    """Whether a window manager has announced itself on the display's root window."""
+    result = desk.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                      text=True, timeout=10)
+    return "window id #" in result.stdout
+
+
+def activate(desk, window):
+    """Makes the window the active one through the window manager, and waits for it."""
+    desk.run(["xdotool", "windowactivate", "--sync", window], timeout=10, check=True)
 
 
 def stop_session_processes(desk):
@@ -211,8 +226,13 @@ class LauncherTestCase(unittest.TestCase):
     def setUp(self):
         self.port = WorkbenchPort().__enter__()
         self.addCleanup(self.port.__exit__)
-        self.desk = HeadlessDesktop(window_manager=True).__enter__()
+        # The sample serves its test-only endpoints only when asked, also when the
+        # launcher starts it (its environment passes through).
+        self.desk = HeadlessDesktop(window_manager=True,
+                                    extra_env={"MODARO_SAMPLE_TEST_ENDPOINTS": "1"}).__enter__()
         self.addCleanup(self.desk.__exit__, None, None, None)
+        if not wait_for(lambda: window_manager_running(self.desk), timeout=20):
+            raise RuntimeError("the window manager did not start on the test display")
         self.addCleanup(lambda: wait_for(lambda: not port_open(), timeout=10))
         self.addCleanup(stop_session_processes, self.desk)
 

@@ -18,6 +18,7 @@ public:
 
     bool hasMainWindow() const override { return mainWindow; }
     void presentMainWindow() override { events.push_back("present main window"); }
+    void prepareWorkbenchWindow() override { events.push_back("prepare workbench window"); }
     void showStartupWindow(const std::string& title, const std::string& label, bool d) override {
         events.push_back("startup window: " + title + " | " + label + (d ? " | dark" : " | light"));
     }
@@ -185,14 +186,17 @@ TEST_F(LauncherSequence,
        PlainLaunchStartsOnceAfterThePauseAndOpensAHealthyServiceWithoutLaunching) {
     launcher->applicationDidFinishLaunching();
     EXPECT_TRUE(sink.has(LogLevel::notice, "LaunchServices started version 2.4.0 build 17"));
+    EXPECT_EQ(shell.events, std::vector<std::string>{"prepare workbench window"})
+        << "prepared during the pause, nothing shown";
     loop.advance(0.44);
-    EXPECT_TRUE(shell.events.empty());
+    EXPECT_EQ(shell.events.size(), 1u);
     loop.advance(0.01);
     ASSERT_EQ(probe.requests, 1);
     EXPECT_EQ(probe.pending.front().url, "http://127.0.0.1:9786/api/health");
     EXPECT_DOUBLE_EQ(probe.pending.front().timeout, 0.7);
     probe.answerReady();
     EXPECT_EQ(shell.events, (std::vector<std::string>{
+                                "prepare workbench window",
                                 "startup window: 衣境 2.4.0 | 正在启动 衣境 2.4.0… | dark",
                                 "activate",
                                 "workbench window: 衣境 2.4.0",
@@ -222,7 +226,7 @@ TEST_F(LauncherSequence, OtherUrlQuitsAnIdleAppButNotOneThatIsStarting) {
     launcher->applicationDidFinishLaunching();
     launcher->openUrls({"nimbra-modaro://start?x=1"});
     loop.advance(1.0);
-    EXPECT_EQ(shell.events, (std::vector<std::string>{"quit"}));
+    EXPECT_EQ(shell.events, (std::vector<std::string>{"prepare workbench window", "quit"}));
     EXPECT_EQ(probe.requests, 0) << "the delayed start sees the URL and does nothing";
 
     make();
@@ -314,11 +318,23 @@ TEST_F(LauncherSequence, ALaunchThatFailsIsLoggedPrivatelyAndAlerted) {
 }
 
 TEST_F(LauncherSequence, TheStartupWindowFollowsTheThemeAndLanguage) {
-    make(/*english=*/true, Theme::system);
-    appearance.dark = false;
-    launcher->start();
-    EXPECT_EQ(shell.events.front(),
-              "startup window: Modaro 2.4.0 | 正在启动 Modaro 2.4.0… | light");
+    struct Case {
+        Theme theme;
+        bool systemDark;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Theme::system, false, "startup window: Modaro 2.4.0 | 正在启动 Modaro 2.4.0… | light"},
+        {Theme::system, true, "startup window: Modaro 2.4.0 | 正在启动 Modaro 2.4.0… | dark"},
+        {Theme::light, true, "startup window: Modaro 2.4.0 | 正在启动 Modaro 2.4.0… | light"},
+    };
+    for (const auto& c : cases) {
+        make(/*english=*/true, c.theme);
+        appearance.dark = c.systemDark;
+        shell.events.clear();
+        launcher->start();
+        EXPECT_EQ(shell.events.front(), c.expected);
+    }
 }
 
 } // namespace

@@ -6,8 +6,8 @@ import os
 import subprocess
 import unittest
 
-from launcher_e2e import (LAUNCHER, SERVICE_FOLDER, TIMED_SERVICE, LauncherTestCase, http_json,
-                          page_loaded, save_screenshot, wait_for, write_preferences)
+from launcher_e2e import (LAUNCHER, SERVICE_FOLDER, TIMED_SERVICE, LauncherTestCase, activate,
+                          page_loaded, post_json, save_screenshot, wait_for, write_preferences)
 
 ALERT_TITLE = "衣境未能启动"
 
@@ -37,13 +37,14 @@ class StartupTest(LauncherTestCase):
         run = self.launcher(env={"MODARO_RELEASE_VERSION": "stale", "MODARO_SAMPLE_START_DELAY": "1.5"})
         self.assertTrue(wait_for(page_loaded, timeout=60), "the workbench page never loaded")
 
-        launch = http_json("__test/launch")
+        launch = post_json("__test/launch")
         app_py = os.path.join(SERVICE_FOLDER, "app.py")
         interpreter = os.path.join(SERVICE_FOLDER, "runtime", "x86_64", "bin", "python3")
         self.assertEqual(os.path.realpath(launch["interpreter"]), os.path.realpath(interpreter))
         self.assertEqual(launch["orig_argv"][1:], ["-B", "-u", app_py, "--port", "9786"])
         self.assertEqual(os.path.realpath(launch["cwd"]), os.path.realpath(SERVICE_FOLDER))
-        info = json.load(open(os.path.join(SERVICE_FOLDER, "..", "Info.json")))
+        with open(os.path.join(SERVICE_FOLDER, "..", "Info.json")) as description:
+            info = json.load(description)
         self.assertEqual(launch["env"], {
             "MODARO_CONFIG_DIR": os.path.join(self.desk.home, ".local/share/Nimbra/Modaro"),
             "MODARO_RELEASE_VERSION": info["CFBundleShortVersionString"],
@@ -69,7 +70,7 @@ class StartupTest(LauncherTestCase):
         self.assertTrue(alert, "no start failure alert")
         save_screenshot(self.desk, "alert-different-edition.png")
         self.assertIsNone(run.proc.poll(), "the alert waits for the user")
-        self.desk.run(["xdotool", "windowactivate", "--sync", alert[0]], timeout=10)
+        activate(self.desk, alert[0])
         self.desk.key("Return")
         self.assertEqual(run.wait_exit(), 0)
         self.assertFalse(self.desk.find_windows("^衣境 "), "no workbench window was opened")
@@ -77,11 +78,10 @@ class StartupTest(LauncherTestCase):
 
     def test_a_service_that_dies_before_it_is_ready_ends_in_the_plain_alert(self):
         run = self.launcher(env={"MODARO_SAMPLE_CRASH_BEFORE_READY": "3"})
-        self.assertTrue(wait_for(lambda: self.desk.find_windows(ALERT_TITLE), timeout=30))
+        self.dismiss_alert()
         lines = run.log_lines()
         self.assertIn("notice: Local service process started", lines)
         self.assertIn("info: Local service exited with status 3", lines)
-        self.desk.key("Return")
         self.assertEqual(run.wait_exit(), 0)
 
     def test_a_probe_without_answer_gives_up_after_0_7_s_and_the_wait_probes_again_0_35_s_later(self):
@@ -94,20 +94,30 @@ class StartupTest(LauncherTestCase):
         self.assertTrue(arrivals, "fewer than four probes")
         self.assertIn("notice: Local service process started", run.log_lines())
         gaps = [later - earlier for earlier, later in zip(arrivals, arrivals[1:])]
+        # Arrivals are seen in the service, whose threads start at their own pace:
+        # allow each gap 0.1 s of that on the short side.
+        jitter = 0.1
         # The start's probe gives up after 0.7 s and the wait's first probe follows at
         # once; an answer awaited in full would take 2 s.
-        self.assertGreaterEqual(gaps[0], 0.68, gaps)
+        self.assertGreaterEqual(gaps[0], 0.7 - jitter, gaps)
         self.assertLess(gaps[0], 1.6, gaps)
-        # Then 0.7 s of probe and 0.35 s of pause each (2.35 s without the cancel).
+        # Then 0.7 s of probe and 0.35 s of pause each (2.35 s without the cancel,
+        # 0.7 s without the pause).
         for gap in gaps[1:3]:
-            self.assertGreaterEqual(gap, 1.03, gaps)
+            self.assertGreaterEqual(gap, 1.05 - jitter, gaps)
             self.assertLess(gap, 1.9, gaps)
+
+    def dismiss_alert(self, missing="no start failure alert"):
+        alert = wait_for(lambda: self.desk.find_windows(ALERT_TITLE), timeout=30)
+        self.assertTrue(alert, missing)
+        activate(self.desk, alert[0])
+        self.desk.key("Return")
 
     def close_the_startup_window(self):
         """Asks the window manager to close the startup window, as its close button does."""
         startup = wait_for(lambda: self.desk.find_windows("^衣境 "), timeout=20)
         self.assertTrue(startup, "no startup window")
-        self.desk.run(["xdotool", "windowactivate", "--sync", startup[0]], timeout=10)
+        activate(self.desk, startup[0])
         self.desk.key("alt+F4")
         # A deliberate negative window: a granted close request is carried out well within it.
         wait_for(lambda: False, timeout=1.0)
@@ -124,10 +134,7 @@ class StartupTest(LauncherTestCase):
         run = self.launcher(env={"MODARO_SAMPLE_START_DELAY": "6",
                                  "MODARO_SAMPLE_CRASH_BEFORE_READY": "3"})
         self.close_the_startup_window()
-        alert = wait_for(lambda: self.desk.find_windows(ALERT_TITLE), timeout=30)
-        self.assertTrue(alert, "no start failure alert: the launcher would run on without a window")
-        self.desk.run(["xdotool", "windowactivate", "--sync", alert[0]], timeout=10)
-        self.desk.key("Return")
+        self.dismiss_alert("no start failure alert: the launcher would run on without a window")
         self.assertEqual(run.wait_exit(), 0)
         self.assertNotIn("CRITICAL", run.log())
 
@@ -139,8 +146,7 @@ class StartupTest(LauncherTestCase):
         copy = os.path.join(bin_folder, "ModaroLauncher")
         subprocess.run(["cp", LAUNCHER, copy], check=True)
         run = self.launcher(program=copy)
-        self.assertTrue(wait_for(lambda: self.desk.find_windows(ALERT_TITLE), timeout=20))
-        self.desk.key("Return")
+        self.dismiss_alert()
         self.assertEqual(run.wait_exit(), 0)
         lines = run.log_lines()
         self.assertIn("error: Local service could not start: <private>", lines)
