@@ -9,6 +9,7 @@
 #include "launcher/bridge/message_router.hpp"
 #include "launcher/bridge/workbench_bridge.hpp"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,12 @@ public:
     MessageRouter& messageRouter() { return router_; }
     const std::string& edition() const { return edition_; }
     const std::string& workbench() const { return workbench_; }
+    // The maker's website, opened by Creative Direction.
+    const std::string& teamWebsite() const { return context_.teamWebsite; }
+    // Where the page's share requests go.
+    void routeProjectSharing(std::function<void(const nlohmann::json&)> show) {
+        bridge_.routeProjectSharing(std::move(show));
+    }
 
 private:
     Ports ports_;

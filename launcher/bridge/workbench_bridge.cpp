@@ -14,8 +14,10 @@ void WorkbenchBridge::showNextCameraCard() {
     // The camera card queue is not built yet: there is no card to offer.
 }
 
-void WorkbenchBridge::showProjectSharing(const nlohmann::json&) {
-    // The sharing picker is not built yet.
+void WorkbenchBridge::showProjectSharing(const nlohmann::json& body) {
+    if (showProjectSharing_) {
+        showProjectSharing_(body);
+    }
 }
 
 void WorkbenchBridge::chooseProjectFolder(const std::string&, const std::optional<std::string>&,

@@ -4,6 +4,8 @@
 #include "launcher/bridge/card_import_preference.hpp"
 #include "launcher/bridge/message_router.hpp"
 
+#include <functional>
+
 namespace modaro::launcher {
 
 // The native side of the page's messages: preferences go to the appearance, the
@@ -23,8 +25,13 @@ public:
     void setCardImportEnabled(bool enabled) override;
     bool cardImportEnabled() const override;
     std::string localized(const std::string& chinese, const std::string& english) const override;
+    // The sharing picker that takes the page's share requests.
+    void routeProjectSharing(std::function<void(const nlohmann::json&)> show) {
+        showProjectSharing_ = std::move(show);
+    }
 
 private:
+    std::function<void(const nlohmann::json&)> showProjectSharing_;
     Appearance& appearance_;
     CardImportPreference cardImport_;
 };
