@@ -3,6 +3,7 @@
 #include "common/gobject_ptr.hpp"
 #include "common/preferences.hpp"
 #include "launcher/app/launcher.hpp"
+#include "launcher/gtk/menus.hpp"
 #include "launcher/gtk/native_appearance.hpp"
 #include "launcher/gtk/window_shell.hpp"
 #include "launcher/system/glib_main_loop.hpp"
@@ -46,7 +47,8 @@ private:
     PortalAppearance appearance_;
     WindowShell windows_;
     PreferencesFileStore preferenceStore_{preferences_};
-    NativeAppearance nativeAppearance_{windows_};
+    Menus menus_;
+    NativeAppearance nativeAppearance_{windows_, menus_};
     // Made at startup, in the primary instance only.
     std::unique_ptr<Launcher> launcher_;
     // True until the first main-loop iteration: the activation GApplication sends for
