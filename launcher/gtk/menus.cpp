@@ -248,6 +248,11 @@ void Menus::onWindowsChanged(GtkApplication*, GtkWindow* window, gpointer data) 
     }
     self->fillWindowList();
     self->hookPopovers();
+    if (GTK_IS_APPLICATION_WINDOW(window)) {
+        // Application windows show the menu bar under their title bar; a window made
+        // by gtk_application_window_new() starts without it here.
+        gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+    }
 }
 
 void Menus::fillWindowList() {
