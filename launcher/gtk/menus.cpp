@@ -431,10 +431,17 @@ void Menus::standardAction(MenuCommand command) {
         ScriptBridge* bridge = windows_.scriptBridge();
         view = bridge ? bridge->view() : nullptr;
     }
+    if (!view && focus && gtk_widget_activate_action(focus, edit.widgetAction, nullptr)) {
+        return;
+    }
+    if (!view && window == windows_.mainWindow()) {
+        // The focus is on a widget without the action (the menu bar, after a menu was
+        // used): in the workbench window the page is what the command is for.
+        ScriptBridge* bridge = windows_.scriptBridge();
+        view = bridge ? bridge->view() : nullptr;
+    }
     if (view) {
         webkit_web_view_execute_editing_command(view, edit.webCommand);
-    } else if (focus) {
-        gtk_widget_activate_action(focus, edit.widgetAction, nullptr);
     }
 }
 
