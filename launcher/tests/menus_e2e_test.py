@@ -342,5 +342,35 @@ class MenusEndToEnd(unittest.TestCase):
                 self.assertIn(expected, text, (language, theme))
 
 
+    def test_9_a_share_request_opens_the_picker_or_beeps(self):
+        folder = os.path.join(self.desk.home, "Share Me")
+        os.makedirs(folder, exist_ok=True)
+        a_file = os.path.join(self.desk.home, "plain.txt")
+        open(a_file, "w").close()
+        for body in ({"path": folder, "anchor": [0.2, 0.1, 0.2, 0.3]},
+                     {"path": "Share Me", "anchor": [0.1, 0.1, 0.4, 0.2]},
+                     {"path": a_file, "anchor": [0.1, 0.1, 0.4, 0.2]},
+                     {"path": folder, "anchor": [0.1, 0.1, 0.4]}):
+            before = self.bells.heard()
+            sent = test_call("command", {"post": "modaroShareProject", "body": body})["id"]
+            self.assertTrue(wait_for(lambda: [r for r in self.records_of("reply")
+                                              if r.get("command") == sent]))
+            self.assertTrue(wait_for(lambda: self.bells.heard() > before, timeout=20), body)
+            calls = len(self.hooks())
+            self.key("ctrl+z")
+            self.wait_hooks(calls + 1)
+            self.assertEqual(self.bells.heard(), before + 1, body)
+        # A good request: the picker under the rectangle. (GTK rings on its own while
+        # the popover takes the keyboard here, so bells are not counted for it.)
+        sent = test_call("command", {"post": "modaroShareProject",
+                                     "body": {"path": folder, "anchor": [0.1, 0.1, 0.4, 0.2]}})["id"]
+        self.assertTrue(wait_for(lambda: [r for r in self.records_of("reply")
+                                          if r.get("command") == sent]))
+        text = self.menubar_text("modaro-menus-share.png", height=700)
+        for choice in ("OpeninFileManager", "CopyPath", "CopyFolder"):
+            self.assertIn(choice, text)
+        self.key("Escape")
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]], verbosity=2)
