@@ -4,6 +4,8 @@
 #include "launcher/app/launcher.hpp"
 #include "launcher/bridge/page_scripts.hpp"
 
+#include <utility>
+
 namespace modaro::launcher {
 
 Appearance::Appearance(PreferenceStore& store, AppearanceShell& shell,
@@ -28,8 +30,15 @@ std::string languagePreferenceValue(bool english) {
     return english ? "en" : "zh-CN";
 }
 
+void Appearance::workbenchWindowClosed() {
+    workbenchPreferencesReady_ = false;
+    shell_.validateMenus();
+}
+
 void Appearance::pagePreferencesReported(Theme theme, bool english) {
-    workbenchPreferencesReady_ = true;
+    if (!std::exchange(workbenchPreferencesReady_, true)) {
+        shell_.validateMenus();
+    }
     applyPreferences(theme, english);
     if (theme == Theme::system) {
         sendSystemAppearance();

@@ -48,6 +48,9 @@ public:
     // Evaluates the text in the workbench page without reading a result; nothing
     // when there is no workbench web view.
     virtual void runInWorkbenchPage(const std::string& script) = 0;
+    // Whether the page has reported its preferences changed: the menu items that
+    // depend on it are enabled again as validation decides.
+    virtual void validateMenus() {}
 };
 
 // The page's appearance preference and interface language, as the launcher follows
@@ -77,7 +80,7 @@ public:
     // The system appearance changed: the page hears of it, and the native chrome
     // follows only while the theme is "system".
     void systemAppearanceChanged();
-    void workbenchWindowClosed() { workbenchPreferencesReady_ = false; }
+    void workbenchWindowClosed();
 
 private:
     PreferenceStore& store_;

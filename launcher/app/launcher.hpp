@@ -10,6 +10,7 @@
 #include "launcher/bridge/workbench_bridge.hpp"
 #include "launcher/cards/camera_cards.hpp"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,12 @@ public:
     const std::string& edition() const { return edition_; }
     const std::string& workbench() const { return workbench_; }
     const LaunchContext& context() const { return context_; }
+    // The maker's website, opened by Creative Direction.
+    const std::string& teamWebsite() const { return context_.teamWebsite; }
+    // Where the page's share requests go.
+    void routeProjectSharing(std::function<void(const nlohmann::json&)> show) {
+        bridge_.routeProjectSharing(std::move(show));
+    }
 
 private:
     Localizer localizer() const;

@@ -14,8 +14,10 @@ void WorkbenchBridge::showNextCameraCard() {
     cards_.showNextCameraCard();
 }
 
-void WorkbenchBridge::showProjectSharing(const nlohmann::json&) {
-    // The sharing picker is not built yet.
+void WorkbenchBridge::showProjectSharing(const nlohmann::json& body) {
+    if (showProjectSharing_) {
+        showProjectSharing_(body);
+    }
 }
 
 void WorkbenchBridge::chooseProjectFolder(const std::string& purpose,

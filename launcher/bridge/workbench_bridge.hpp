@@ -6,6 +6,8 @@
 #include "launcher/bridge/project_folder_chooser.hpp"
 #include "launcher/cards/camera_cards.hpp"
 
+#include <functional>
+
 namespace modaro::launcher {
 
 // The native side of the page's messages: preferences go to the appearance; the
@@ -26,8 +28,13 @@ public:
     void setCardImportEnabled(bool enabled) override;
     bool cardImportEnabled() const override;
     std::string localized(const std::string& chinese, const std::string& english) const override;
+    // The sharing picker that takes the page's share requests.
+    void routeProjectSharing(std::function<void(const nlohmann::json&)> show) {
+        showProjectSharing_ = std::move(show);
+    }
 
 private:
+    std::function<void(const nlohmann::json&)> showProjectSharing_;
     Appearance& appearance_;
     CameraCards& cards_;
     ImportPickers& pickers_;

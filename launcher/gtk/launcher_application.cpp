@@ -13,7 +13,7 @@ LauncherApplication::LauncherApplication()
     : application_(GObjectPtr<GtkApplication>::adopt(
           gtk_application_new(applicationId, G_APPLICATION_HANDLES_OPEN))),
       preferences_(Preferences::fileFor(applicationId)), log_(logSink_, privateLoggingEnabled()),
-      windows_(application_.get(), preferences_) {
+      windows_(application_.get(), preferences_), menus_(application_.get(), windows_) {
     g_signal_connect(application_.get(), "startup", G_CALLBACK(onStartup), this);
     g_signal_connect(application_.get(), "activate", G_CALLBACK(onActivate), this);
     g_signal_connect(application_.get(), "open", G_CALLBACK(onOpen), this);
@@ -45,6 +45,9 @@ void LauncherApplication::onStartup(GApplication*, gpointer data) {
         gatherLaunchContext(), initialTheme(self->preferences_.string(Launcher::themeKey)),
         initialEnglish(self->preferences_.string(Launcher::languageKey)));
     self->windows_.attach(*self->launcher_);
+    self->menus_.attach(*self->launcher_);
+    self->launcher_->routeProjectSharing(
+        [self](const nlohmann::json& body) { self->menus_.commands().showProjectSharing(body); });
     self->launcher_->applicationDidFinishLaunching();
 }
 

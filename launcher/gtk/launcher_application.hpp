@@ -4,6 +4,7 @@
 #include "common/preferences.hpp"
 #include "launcher/app/launcher.hpp"
 #include "launcher/gtk/card_import_dialogs.hpp"
+#include "launcher/gtk/menus.hpp"
 #include "launcher/gtk/native_appearance.hpp"
 #include "launcher/gtk/window_shell.hpp"
 #include "launcher/gtk/workbench_page.hpp"
@@ -51,7 +52,8 @@ private:
     PortalAppearance appearance_;
     WindowShell windows_;
     PreferencesFileStore preferenceStore_{preferences_};
-    NativeAppearance nativeAppearance_{windows_};
+    Menus menus_;
+    NativeAppearance nativeAppearance_{windows_, menus_};
     GioVolumeSource volumes_;
     BridgedWorkbenchPage page_{windows_};
     WorkbenchSheets sheets_{windows_};

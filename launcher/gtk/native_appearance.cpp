@@ -5,7 +5,11 @@
 namespace modaro::launcher {
 
 void NativeAppearance::rebuildMenus() {
-    // The application has no menu bar yet; when it does, it is rebuilt here.
+    menus_.installMenu();
+}
+
+void NativeAppearance::validateMenus() {
+    menus_.validate();
 }
 
 void NativeAppearance::retitleMainWindow(const std::string& title) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launcher/app/appearance.hpp"
+#include "launcher/gtk/menus.hpp"
 #include "launcher/gtk/window_shell.hpp"
 
 namespace modaro::launcher {
@@ -10,15 +11,17 @@ namespace modaro::launcher {
 // appearance hook.
 class NativeAppearance final : public AppearanceShell {
 public:
-    explicit NativeAppearance(WindowShell& windows) : windows_(windows) {}
+    NativeAppearance(WindowShell& windows, Menus& menus) : windows_(windows), menus_(menus) {}
 
     void rebuildMenus() override;
+    void validateMenus() override;
     void retitleMainWindow(const std::string& title) override;
     void recolourNativeWindows(bool dark) override;
     void runInWorkbenchPage(const std::string& script) override;
 
 private:
     WindowShell& windows_;
+    Menus& menus_;
 };
 
 } // namespace modaro::launcher

@@ -1,0 +1,500 @@
+#include "launcher/gtk/menus.hpp"
+
+#include "launcher/app/launcher.hpp"
+#include "launcher/gtk/sharing_popover.hpp"
+#include "launcher/gtk/window_shell.hpp"
+
+#include <array>
+#include <utility>
+
+namespace modaro::launcher {
+namespace {
+
+struct ActionName {
+    MenuCommand command;
+    const char* name;
+    // The recent projects and the toolbox carry their item's represented object.
+    bool takesText;
+};
+
+constexpr std::array<ActionName, 23> actionNames{{
+    {MenuCommand::showAbout, "show-about", false},
+    {MenuCommand::checkForUpdates, "check-for-updates", false},
+    {MenuCommand::showWorkbenchPreferences, "show-workbench-preferences", false},
+    {MenuCommand::quit, "quit", false},
+    {MenuCommand::newProject, "new-project", false},
+    {MenuCommand::openProject, "open-project", false},
+    {MenuCommand::renameProject, "rename-project", false},
+    {MenuCommand::shareProject, "share-project", false},
+    {MenuCommand::closeProject, "close-project", false},
+    {MenuCommand::closeWindow, "close-window", false},
+    {MenuCommand::undo, "undo", false},
+    {MenuCommand::redo, "redo", false},
+    {MenuCommand::cut, "cut", false},
+    {MenuCommand::copy, "copy", false},
+    {MenuCommand::paste, "paste", false},
+    {MenuCommand::selectAll, "select-all", false},
+    {MenuCommand::showToolboxTool, "show-toolbox-tool", true},
+    {MenuCommand::minimize, "minimize", false},
+    {MenuCommand::showFirstUse, "show-first-use", false},
+    {MenuCommand::showShortcuts, "show-shortcuts", false},
+    {MenuCommand::showReleaseNotes, "show-release-notes", false},
+    {MenuCommand::openCreativeGuidance, "open-creative-guidance", false},
+    {MenuCommand::openRecentProject, "open-recent-project", true},
+}};
+
+const ActionName& actionOf(MenuCommand command) {
+    for (const auto& action : actionNames) {
+        if (action.command == command) {
+            return action;
+        }
+    }
+    return actionNames.front();
+}
+
+std::string detailedName(MenuCommand command) {
+    return std::string("app.") + actionOf(command).name;
+}
+
+constexpr const char* showWindowAction = "show-window";
+constexpr const char* hookedKey = "modaro-menu-hooked";
+constexpr const char* menuIndexKey = "modaro-menu-index";
+constexpr const char* recentKey = "modaro-menu-recent";
+
+GObjectPtr<GMenuItem> menuItem(const MenuEntry& entry) {
+    auto item = GObjectPtr<GMenuItem>::adopt(g_menu_item_new(entry.title.c_str(), nullptr));
+    if (entry.command) {
+        GVariant* target = entry.representedObject
+                               ? g_variant_new_string(entry.representedObject->c_str())
+                               : nullptr;
+        g_menu_item_set_action_and_target_value(item.get(), detailedName(*entry.command).c_str(),
+                                                target);
+    }
+    return item;
+}
+
+void appendEntries(GMenu* menu, const std::vector<MenuEntry>& entries) {
+    for (const auto& entry : entries) {
+        g_menu_append_item(menu, menuItem(entry).get());
+    }
+}
+
+// The widget or its nearest web view ancestor, if it is inside one.
+WebKitWebView* webViewOf(GtkWidget* widget) {
+    if (!widget) {
+        return nullptr;
+    }
+    if (WEBKIT_IS_WEB_VIEW(widget)) {
+        return WEBKIT_WEB_VIEW(widget);
+    }
+    GtkWidget* ancestor = gtk_widget_get_ancestor(widget, WEBKIT_TYPE_WEB_VIEW);
+    return ancestor ? WEBKIT_WEB_VIEW(ancestor) : nullptr;
+}
+
+struct EditAction {
+    const char* webCommand;
+    const char* widgetAction;
+};
+
+EditAction editActionOf(MenuCommand command) {
+    switch (command) {
+    case MenuCommand::cut:
+        return {WEBKIT_EDITING_COMMAND_CUT, "clipboard.cut"};
+    case MenuCommand::copy:
+        return {WEBKIT_EDITING_COMMAND_COPY, "clipboard.copy"};
+    case MenuCommand::paste:
+        return {WEBKIT_EDITING_COMMAND_PASTE, "clipboard.paste"};
+    case MenuCommand::undo:
+        return {WEBKIT_EDITING_COMMAND_UNDO, "text.undo"};
+    case MenuCommand::redo:
+        return {WEBKIT_EDITING_COMMAND_REDO, "text.redo"};
+    default:
+        return {WEBKIT_EDITING_COMMAND_SELECT_ALL, "selection.select-all"};
+    }
+}
+
+} // namespace
+
+Menus::Menus(GtkApplication* application, WindowShell& windows)
+    : application_(application), windows_(windows),
+      menubar_(GObjectPtr<GMenu>::adopt(g_menu_new())) {}
+
+Menus::~Menus() {
+    if (rehook_) {
+        g_source_remove(rehook_);
+    }
+    g_signal_handlers_disconnect_by_data(application_, this);
+    for (GList* node = gtk_application_get_windows(application_); node; node = node->next) {
+        g_signal_handlers_disconnect_by_data(node->data, this);
+    }
+}
+
+void Menus::attach(Launcher& launcher) {
+    launcher_ = &launcher;
+    commands_ = std::make_unique<MenuCommands>(*this, launcher.appearance(), launcher.workbench(),
+                                               launcher.teamWebsite());
+    sharing_ = std::make_unique<SharingPopover>();
+    addActions();
+    g_signal_connect(application_, "window-added", G_CALLBACK(onWindowsChanged), this);
+    g_signal_connect(application_, "window-removed", G_CALLBACK(onWindowsChanged), this);
+    installMenu();
+    gtk_application_set_menubar(application_, G_MENU_MODEL(menubar_.get()));
+}
+
+void Menus::addActions() {
+    for (const auto& name : actionNames) {
+        auto action = GObjectPtr<GSimpleAction>::adopt(
+            g_simple_action_new(name.name, name.takesText ? G_VARIANT_TYPE_STRING : nullptr));
+        targets_.push_back(std::make_unique<ActionTarget>(ActionTarget{this, name.command}));
+        g_signal_connect(action.get(), "activate", G_CALLBACK(onActivate), targets_.back().get());
+        g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(action.get()));
+    }
+    auto show = GObjectPtr<GSimpleAction>::adopt(
+        g_simple_action_new(showWindowAction, G_VARIANT_TYPE_UINT32));
+    g_signal_connect(show.get(), "activate", G_CALLBACK(onShowWindow), this);
+    g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(show.get()));
+}
+
+void Menus::installMenu() {
+    GMenu* bar = menubar_.get();
+    g_menu_remove_all(bar);
+    titles_.clear();
+    const bool english = launcher_->english();
+    Menu recent = recentProjectsMenu(english);
+    recentProjects_ = GObjectPtr<GMenu>::adopt(g_menu_new());
+    appendEntries(recentProjects_.get(), recent.entries);
+    windowList_ = GObjectPtr<GMenu>::adopt(g_menu_new());
+    for (const auto& menu : menuBar(english, launcher_->title())) {
+        auto submenu = GObjectPtr<GMenu>::adopt(g_menu_new());
+        auto section = GObjectPtr<GMenu>::adopt(g_menu_new());
+        auto closeSection = [&] {
+            if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) {
+                g_menu_append_section(submenu.get(), nullptr, G_MENU_MODEL(section.get()));
+            }
+            section = GObjectPtr<GMenu>::adopt(g_menu_new());
+        };
+        for (const auto& entry : menu.entries) {
+            switch (entry.kind) {
+            case MenuEntry::Kind::separator:
+                closeSection();
+                break;
+            case MenuEntry::Kind::recentProjects:
+                g_menu_append_submenu(section.get(), recent.title.c_str(),
+                                      G_MENU_MODEL(recentProjects_.get()));
+                break;
+            case MenuEntry::Kind::windowList:
+                closeSection();
+                g_menu_append_section(submenu.get(), nullptr, G_MENU_MODEL(windowList_.get()));
+                break;
+            case MenuEntry::Kind::command:
+                if (!entry.accelerator.empty()) {
+                    const char* accels[] = {entry.accelerator.c_str(), nullptr};
+                    gtk_application_set_accels_for_action(
+                        application_, detailedName(*entry.command).c_str(), accels);
+                }
+                [[fallthrough]];
+            case MenuEntry::Kind::placeholder:
+                g_menu_append_item(section.get(), menuItem(entry).get());
+                break;
+            }
+        }
+        closeSection();
+        g_menu_append_submenu(bar, menu.title.c_str(), G_MENU_MODEL(submenu.get()));
+        titles_.push_back(menu.title);
+    }
+    fillWindowList();
+    validate();
+    hookPopovers();
+}
+
+void Menus::validate() {
+    for (const auto& name : actionNames) {
+        GAction* action = g_action_map_lookup_action(G_ACTION_MAP(application_), name.name);
+        if (action) {
+            g_simple_action_set_enabled(G_SIMPLE_ACTION(action), commands_->enabled(name.command));
+        }
+    }
+}
+
+void Menus::onActivate(GSimpleAction*, GVariant* parameter, gpointer data) {
+    auto* target = static_cast<ActionTarget*>(data);
+    std::optional<std::string> represented;
+    if (parameter && g_variant_is_of_type(parameter, G_VARIANT_TYPE_STRING)) {
+        represented = g_variant_get_string(parameter, nullptr);
+    }
+    target->menus->commands_->perform(target->command, represented);
+}
+
+void Menus::onShowWindow(GSimpleAction*, GVariant* parameter, gpointer data) {
+    auto* self = static_cast<Menus*>(data);
+    GtkWindow* window =
+        gtk_application_get_window_by_id(self->application_, g_variant_get_uint32(parameter));
+    if (window) {
+        gtk_window_unminimize(window);
+        gtk_window_present(window);
+    }
+}
+
+void Menus::onWindowsChanged(GtkApplication*, GtkWindow* window, gpointer data) {
+    auto* self = static_cast<Menus*>(data);
+    if (!g_signal_handler_find(window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, self)) {
+        g_signal_connect_swapped(window, "notify::title", G_CALLBACK(+[](gpointer menus) {
+                                     static_cast<Menus*>(menus)->fillWindowList();
+                                 }),
+                                 self);
+        g_signal_connect_swapped(
+            window, "realize",
+            G_CALLBACK(+[](gpointer menus) { static_cast<Menus*>(menus)->hookPopovers(); }), self);
+    }
+    self->fillWindowList();
+    self->hookPopovers();
+    if (GTK_IS_APPLICATION_WINDOW(window)) {
+        // Application windows show the menu bar under their title bar; a window made
+        // by gtk_application_window_new() starts without it here.
+        gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+    }
+}
+
+void Menus::fillWindowList() {
+    if (!windowList_) {
+        return;
+    }
+    g_menu_remove_all(windowList_.get());
+    // The application's list begins with the window used last; the menu keeps the
+    // order in which they opened.
+    std::vector<GtkWindow*> windows;
+    for (GList* node = gtk_application_get_windows(application_); node; node = node->next) {
+        windows.insert(windows.begin(), GTK_WINDOW(node->data));
+    }
+    for (GtkWindow* window : windows) {
+        if (!GTK_IS_APPLICATION_WINDOW(window)) {
+            continue;
+        }
+        const char* title = gtk_window_get_title(window);
+        auto item = GObjectPtr<GMenuItem>::adopt(g_menu_item_new(title ? title : "", nullptr));
+        g_menu_item_set_action_and_target_value(
+            item.get(), (std::string("app.") + showWindowAction).c_str(),
+            g_variant_new_uint32(gtk_application_window_get_id(GTK_APPLICATION_WINDOW(window))));
+        g_menu_append_item(windowList_.get(), item.get());
+    }
+}
+
+void Menus::hookPopovers() {
+    // The menubar builds its popovers after the model changes; look once that is done.
+    if (rehook_) {
+        return;
+    }
+    rehook_ = g_idle_add_once(
+        [](gpointer data) {
+            auto* self = static_cast<Menus*>(data);
+            self->rehook_ = 0;
+            for (GList* node = gtk_application_get_windows(self->application_); node;
+                 node = node->next) {
+                self->hookPopoversOf(GTK_WIDGET(node->data), -1, false);
+            }
+        },
+        this);
+}
+
+// Walks the widget tree: the menubar's items are its menus in order; each item's
+// popover is that menu, and a popover inside it is a submenu.
+void Menus::hookPopoversOf(GtkWidget* widget, int menuIndex, bool insideMenu) {
+    if (GTK_IS_POPOVER_MENU_BAR(widget)) {
+        int index = 0;
+        for (GtkWidget* item = gtk_widget_get_first_child(widget); item;
+             item = gtk_widget_get_next_sibling(item)) {
+            hookPopoversOf(item, index++, false);
+        }
+        return;
+    }
+    if (menuIndex >= 0 && GTK_IS_POPOVER_MENU(widget)) {
+        if (!g_object_get_data(G_OBJECT(widget), hookedKey)) {
+            g_object_set_data(G_OBJECT(widget), hookedKey, GINT_TO_POINTER(1));
+            g_signal_connect(widget, "notify::visible", G_CALLBACK(onPopoverVisible), this);
+        }
+        g_object_set_data(G_OBJECT(widget), menuIndexKey, GINT_TO_POINTER(menuIndex + 1));
+        g_object_set_data(G_OBJECT(widget), recentKey, GINT_TO_POINTER(insideMenu ? 1 : 0));
+        insideMenu = true;
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        hookPopoversOf(child, menuIndex, insideMenu);
+    }
+}
+
+void Menus::onPopoverVisible(GObject* popover, GParamSpec*, gpointer data) {
+    auto* self = static_cast<Menus*>(data);
+    if (!gtk_widget_get_visible(GTK_WIDGET(popover))) {
+        return;
+    }
+    auto index = GPOINTER_TO_INT(g_object_get_data(popover, menuIndexKey)) - 1;
+    bool recent = GPOINTER_TO_INT(g_object_get_data(popover, recentKey)) != 0;
+    if (index < 0 || static_cast<std::size_t>(index) >= self->titles_.size()) {
+        return;
+    }
+    // What each menu needs before it shows: the enabled states of now.
+    self->validate();
+    // Only File holds a submenu, so a popover inside a menu is Recent Projects.
+    self->commands_->menuWillOpen(recent, recent ? std::string() : self->titles_[index]);
+    // A submenu popover may be new since the last look.
+    self->hookPopovers();
+}
+
+GtkWindow* Menus::keyWindow() const {
+    for (GList* node = gtk_application_get_windows(application_); node; node = node->next) {
+        if (gtk_window_is_active(GTK_WINDOW(node->data))) {
+            return GTK_WINDOW(node->data);
+        }
+    }
+    return nullptr;
+}
+
+bool Menus::hasMainWindow() const {
+    return windows_.mainWindow() != nullptr;
+}
+
+void Menus::presentMainWindow() {
+    if (windows_.mainWindow()) {
+        windows_.presentMainWindow();
+    }
+}
+
+bool Menus::hasWorkbenchPage() const {
+    ScriptBridge* bridge = windows_.scriptBridge();
+    return bridge && bridge->view();
+}
+
+bool Menus::workbenchWindowIsKey() const {
+    GtkWindow* window = windows_.mainWindow();
+    return window && gtk_window_is_active(window);
+}
+
+void Menus::evaluateInPage(const std::string& script, PageResult done) {
+    ScriptBridge* bridge = windows_.scriptBridge();
+    if (!bridge) {
+        done(std::nullopt);
+        return;
+    }
+    bridge->evaluate(script, std::move(done));
+}
+
+void Menus::beep() {
+    GtkWindow* window = keyWindow();
+    if (!window) {
+        window = windows_.mainWindow();
+    }
+    if (window && gtk_widget_get_realized(GTK_WIDGET(window))) {
+        gtk_widget_error_bell(GTK_WIDGET(window));
+    } else if (GdkDisplay* display = gdk_display_get_default()) {
+        gdk_display_beep(display);
+    }
+}
+
+void Menus::openInBrowser(const std::string& url) {
+    GObjectPtr<GdkAppLaunchContext> context;
+    if (GdkDisplay* display = gdk_display_get_default()) {
+        context =
+            GObjectPtr<GdkAppLaunchContext>::adopt(gdk_display_get_app_launch_context(display));
+    }
+    // The result is not reported: a desktop without a browser shows nothing.
+    g_app_info_launch_default_for_uri(
+        url.c_str(), context ? G_APP_LAUNCH_CONTEXT(context.get()) : nullptr, nullptr);
+}
+
+void Menus::standardAction(MenuCommand command) {
+    GtkWindow* window = keyWindow();
+    switch (command) {
+    case MenuCommand::quit:
+        windows_.quit();
+        return;
+    case MenuCommand::closeWindow:
+        if (window) {
+            gtk_window_close(window);
+        }
+        return;
+    case MenuCommand::minimize:
+        if (window) {
+            gtk_window_minimize(window);
+        }
+        return;
+    default:
+        break;
+    }
+    if (!window) {
+        return;
+    }
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+    EditAction edit = editActionOf(command);
+    WebKitWebView* view = webViewOf(focus);
+    if (!focus && window == windows_.mainWindow()) {
+        // Nothing focused yet in the workbench window: its page is what it shows.
+        ScriptBridge* bridge = windows_.scriptBridge();
+        view = bridge ? bridge->view() : nullptr;
+    }
+    if (!view && focus && gtk_widget_activate_action(focus, edit.widgetAction, nullptr)) {
+        return;
+    }
+    if (!view && window == windows_.mainWindow()) {
+        // The focus is on a widget without the action (the menu bar, after a menu was
+        // used): in the workbench window the page is what the command is for.
+        ScriptBridge* bridge = windows_.scriptBridge();
+        view = bridge ? bridge->view() : nullptr;
+    }
+    if (view) {
+        webkit_web_view_execute_editing_command(view, edit.webCommand);
+    }
+}
+
+void Menus::workbenchUndo(bool redo) {
+    GtkWindow* window = windows_.mainWindow();
+    if (!window) {
+        return;
+    }
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+    EditAction edit = editActionOf(redo ? MenuCommand::redo : MenuCommand::undo);
+    if (WebKitWebView* view = webViewOf(focus)) {
+        webkit_web_view_execute_editing_command(view, edit.webCommand);
+    } else if (focus) {
+        gtk_widget_activate_action(focus, edit.widgetAction, nullptr);
+    }
+}
+
+void Menus::showRecentProjects(const std::vector<MenuEntry>& entries) {
+    if (!recentProjects_) {
+        return;
+    }
+    g_menu_remove_all(recentProjects_.get());
+    appendEntries(recentProjects_.get(), entries);
+}
+
+void Menus::fetch(const std::string& url, double timeoutSeconds,
+                  std::function<void(std::optional<std::string>)> done) {
+    http_.get(url, timeoutSeconds,
+              [done = std::move(done)](std::optional<int> status, std::string body) {
+                  // Any status with a body is an answer; no status means none came.
+                  done(status ? std::optional(std::move(body)) : std::nullopt);
+              });
+}
+
+bool Menus::isFolder(const std::string& path) const {
+    return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR);
+}
+
+std::optional<ViewBounds> Menus::workbenchViewBounds() const {
+    ScriptBridge* bridge = windows_.scriptBridge();
+    WebKitWebView* view = bridge ? bridge->view() : nullptr;
+    if (!view || !gtk_widget_get_mapped(GTK_WIDGET(view))) {
+        return std::nullopt;
+    }
+    return ViewBounds{0, 0, static_cast<double>(gtk_widget_get_width(GTK_WIDGET(view))),
+                      static_cast<double>(gtk_widget_get_height(GTK_WIDGET(view))), true};
+}
+
+void Menus::showSharingPicker(const std::string& path, const ShareAnchor& anchor) {
+    ScriptBridge* bridge = windows_.scriptBridge();
+    if (bridge && bridge->view()) {
+        sharing_->show(GTK_WIDGET(bridge->view()), path, anchor, launcher_->english());
+    }
+}
+
+} // namespace modaro::launcher

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "common/gobject_ptr.hpp"
+#include "launcher/bridge/menu_commands.hpp"
+#include "launcher/system/soup_health_probe.hpp"
+
+#include <gtk/gtk.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace modaro::launcher {
+
+class Launcher;
+class WindowShell;
+class SharingPopover;
+
+// The menu bar under the title bar of the application's windows, its actions and
+// accelerators, and the desktop side of the menu commands.
+//
+// GTK 4.8 does not show a menubar model that replaces the old one, so the same
+// GMenu is emptied and filled again on a rebuild. It has no "menu will open"
+// signal either: each menu's popover tells when it becomes visible, and those
+// popovers are hooked again whenever the menubar builds new ones.
+class Menus final : public MenuShell {
+public:
+    Menus(GtkApplication* application, WindowShell& windows);
+    ~Menus() override;
+    Menus(const Menus&) = delete;
+    Menus& operator=(const Menus&) = delete;
+
+    // Called once, with the Launcher whose commands the menus run.
+    void attach(Launcher& launcher);
+    // Builds the whole menu bar again in the current language.
+    void installMenu();
+    // Enables the items as validation decides now.
+    void validate();
+    MenuCommands& commands() { return *commands_; }
+
+    // MenuShell
+    bool hasMainWindow() const override;
+    void presentMainWindow() override;
+    bool hasWorkbenchPage() const override;
+    bool workbenchWindowIsKey() const override;
+    void evaluateInPage(const std::string& script, PageResult done) override;
+    void beep() override;
+    void openInBrowser(const std::string& url) override;
+    void standardAction(MenuCommand command) override;
+    void workbenchUndo(bool redo) override;
+    void showRecentProjects(const std::vector<MenuEntry>& entries) override;
+    void fetch(const std::string& url, double timeoutSeconds,
+               std::function<void(std::optional<std::string> body)> done) override;
+    bool isFolder(const std::string& path) const override;
+    std::optional<ViewBounds> workbenchViewBounds() const override;
+    void showSharingPicker(const std::string& path, const ShareAnchor& anchor) override;
+
+private:
+    struct ActionTarget {
+        Menus* menus;
+        MenuCommand command;
+    };
+    static void onActivate(GSimpleAction* action, GVariant* parameter, gpointer target);
+    static void onShowWindow(GSimpleAction* action, GVariant* parameter, gpointer self);
+    static void onWindowsChanged(GtkApplication* application, GtkWindow* window, gpointer self);
+    static void onPopoverVisible(GObject* popover, GParamSpec*, gpointer self);
+    void addActions();
+    void fillWindowList();
+    void hookPopovers();
+    void hookPopoversOf(GtkWidget* widget, int menuIndex, bool insideMenu);
+    GtkWindow* keyWindow() const;
+
+    GtkApplication* application_;
+    WindowShell& windows_;
+    Launcher* launcher_ = nullptr;
+    std::unique_ptr<MenuCommands> commands_;
+    std::unique_ptr<SharingPopover> sharing_;
+    SoupHealthProbe http_;
+    std::vector<std::unique_ptr<ActionTarget>> targets_;
+    // The menubar model, edited in place.
+    GObjectPtr<GMenu> menubar_;
+    GObjectPtr<GMenu> recentProjects_;
+    GObjectPtr<GMenu> windowList_;
+    std::vector<std::string> titles_;
+    guint rehook_ = 0;
+};
+
+} // namespace modaro::launcher

@@ -1,0 +1,376 @@
+"""The menu bar through the real launcher window and the sample workbench page:
+accelerators and menus driven with xdotool reach the page's hooks with their exact
+arguments, a hook that is missing or declines rings the bell once (heard through
+the X keyboard extension's bell notifications, which Xvfb sends although it has no
+speaker), a recent project's id arrives unchanged, the recent list is fetched at
+each opening, Ctrl+C falls back to copying the page's selection, and switching the
+page's language retitles every menu.
+
+When run as root with unshare available, the test runs in its own network
+namespace, so the workbench port it uses is its own."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import threading
+import unittest
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def in_private_network():
+    """As in the bridge test: a network namespace with loopback up and a private X
+    socket folder, so the display number and the workbench port are ours."""
+    if os.environ.get("MODARO_MENUS_E2E_NETNS") or os.geteuid() != 0 or not shutil.which("unshare"):
+        return
+    env = dict(os.environ, MODARO_MENUS_E2E_NETNS="1")
+    script = ("ip link set lo up && mkdir -p /tmp/.X11-unix && "
+              "mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec \"$0\" \"$@\"")
+    argv = ["unshare", "--net", "--mount", "--propagation", "private", "--", "sh", "-c", script,
+            sys.executable, *sys.argv]
+    sys.exit(subprocess.call(argv, env=env))
+
+
+if __name__ == "__main__":
+    in_private_network()
+
+from launcher_e2e import (HeadlessDesktop, LauncherRun, ServiceOnPort, port_open,  # noqa: E402
+                          wait_for)
+
+BELL_LISTENER = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("MODARO_BELL_LISTENER", "")
+SCREENSHOTS = os.environ.get("MODARO_MENUS_SCREENSHOTS", "/tmp")
+# A project id with a double quote, a backslash, a line break and non-ASCII text.
+AWKWARD_ID = 'p"1\\2\n春季 ✓'
+
+
+def test_call(path, body=None, timeout=5.0):
+    request = urllib.request.Request(f"http://127.0.0.1:9786/__test/{path}",
+                                     data=json.dumps({} if body is None else body).encode(),
+                                     headers={"Content-Type": "application/json"}, method="POST")
+    with urllib.request.urlopen(request, timeout=timeout) as answer:
+        return json.loads(answer.read().decode())
+
+
+class Bells:
+    """Counts the bells the listener hears on the test's display."""
+
+    def __init__(self, desk):
+        self.count = 0
+        self._lock = threading.Lock()
+        self.proc = desk.spawn([BELL_LISTENER], stdout=subprocess.PIPE, text=True)
+        if self.proc.stdout.readline().strip() != "ready":
+            raise RuntimeError("the bell listener did not start")
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            if line.strip() == "bell":
+                with self._lock:
+                    self.count += 1
+
+    def heard(self):
+        with self._lock:
+            return self.count
+
+
+class MenusEndToEnd(unittest.TestCase):
+    """One launcher for the whole class; the tests run in name order."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not BELL_LISTENER:
+            raise unittest.SkipTest("no bell listener given")
+        if port_open(9786):
+            raise unittest.SkipTest("port 9786 is taken by another program")
+        cls.desk = HeadlessDesktop(window_manager=True).__enter__()
+        try:
+            cls.bells = Bells(cls.desk)
+            cls.service = ServiceOnPort(cls.desk)
+            cls.run_ = LauncherRun(cls.desk)
+            if not wait_for(lambda: cls.records_of("preferences"), timeout=60):
+                raise RuntimeError("the workbench page never reported its preferences:\n"
+                                   + cls.run_.log())
+            cls.window = wait_for(lambda: cls.desk.find_windows("^衣境 "), timeout=20)[0]
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        if hasattr(cls, "run_"):
+            cls.run_.close()
+        if hasattr(cls, "service"):
+            cls.service.stop()
+        cls.desk.__exit__(None, None, None)
+
+    def setUp(self):
+        test_call("reset")
+        self.focus_page()
+
+    # -- helpers -------------------------------------------------------------
+    @classmethod
+    def records_of(cls, event=None):
+        return [r for r in test_call("records") if event is None or r.get("event") == event]
+
+    def hooks(self):
+        return [(r["name"], r["args"]) for r in self.records_of("hook")]
+
+    def focus_page(self):
+        """The workbench window active with the keyboard in its page."""
+        self.desk.run(["xdotool", "windowactivate", "--sync", self.window], timeout=10)
+        geometry = self.desk.window_geometry(self.window)
+        self.desk.run(["xdotool", "mousemove", str(geometry["X"] + geometry["WIDTH"] // 2),
+                       str(geometry["Y"] + geometry["HEIGHT"] - 40), "click", "1"], timeout=10)
+
+    def key(self, *keys):
+        self.desk.key(*keys)
+
+    def wait_hooks(self, count, timeout=20):
+        found = wait_for(lambda: len(self.hooks()) >= count and self.hooks(), timeout=timeout)
+        self.assertTrue(found, f"fewer than {count} hook calls: {self.hooks()}")
+        return found
+
+    def steer(self, hook, **entry):
+        test_call("config", {"hook": hook, **entry})
+
+    def open_menu(self, index):
+        """Opens the index-th top-level menu from the keyboard: F10 opens the first.
+        Each step waits until the screen shows it: a key that comes before the popover
+        has the keyboard is lost."""
+        self.key("F10")
+        self.stable_screen("modaro-menus-navigating.png")
+        for _ in range(index):
+            self.key("Right")
+            self.stable_screen("modaro-menus-navigating.png")
+
+    def choose(self, index, item):
+        """Chooses the item-th enabled command of a top-level menu: a menu opened from
+        the keyboard starts on its first enabled item."""
+        self.open_menu(index)
+        self.key(*(["Down"] * item), "Return")
+
+    def stable_screen(self, name):
+        """Waits until two screenshots in a row are the same: the menus have settled."""
+        path = os.path.join(SCREENSHOTS, name)
+        previous = [None]
+
+        def settled():
+            self.desk.screenshot(path)
+            digest = subprocess.run(["identify", "-format", "%#", path], capture_output=True,
+                                    text=True).stdout
+            same = digest == previous[0]
+            previous[0] = digest
+            return same
+        self.assertTrue(wait_for(settled, timeout=20, interval=0.3), "the screen never settled")
+        return path
+
+    def projects_requests(self):
+        with open(self.service.log_path) as log:
+            return sum(1 for line in log if "GET /api/projects" in line)
+
+    # -- the tests -----------------------------------------------------------
+    def test_1_accelerators_reach_their_hooks(self):
+        keys = [("ctrl+comma", ("modaroShowAppPreferences", [])),
+                ("ctrl+n", ("modaroNativeProjectAction", ["new", ""])),
+                ("ctrl+o", ("modaroNativeProjectAction", ["open", ""])),
+                ("ctrl+z", ("modaroHistoryCommand", ["undo"])),
+                ("ctrl+shift+z", ("modaroHistoryCommand", ["redo"])),
+                ("ctrl+c", ("modaroPhotoClipboard", ["copy"])),
+                ("ctrl+v", ("modaroPhotoClipboard", ["paste"])),
+                ("ctrl+a", ("modaroSelectAll", []))]
+        for number, (key, expected) in enumerate(keys, start=1):
+            self.key(key)
+            self.assertEqual(self.wait_hooks(number)[-1], expected, key)
+        self.assertEqual(self.bells.heard(), 0)
+
+    def test_2_menu_items_reach_their_hooks(self):
+        items = [((0, 0), ("modaroCheckForUpdates", [True])),
+                 ((1, 3), ("modaroNativeProjectAction", ["rename", ""])),
+                 ((1, 4), ("modaroNativeProjectAction", ["share", ""])),
+                 ((1, 5), ("modaroNativeProjectAction", ["close", ""])),
+                 ((3, 0), ("modaroShowToolbox", ["tool-cutout"])),
+                 ((3, 1), ("modaroShowToolbox", ["image-conversion"])),
+                 ((3, 2), ("modaroShowToolbox", ["tool-pdf"])),
+                 ((5, 0), ("modaroShowFirstUse", [])),
+                 ((5, 1), ("modaroShowShortcuts", []))]
+        for number, ((menu, item), expected) in enumerate(items, start=1):
+            self.focus_page()
+            self.choose(menu, item)
+            self.assertEqual(self.wait_hooks(number)[-1], expected, (menu, item))
+
+    def test_3_a_missing_or_declining_hook_rings_the_bell_once(self):
+        """Driven by accelerators: GTK rings the bell itself when a menu's keyboard
+        navigation hits an edge, which would blur the count."""
+        cases = [("ctrl+comma", "modaroShowAppPreferences", {"result": False}),
+                 ("ctrl+comma", "modaroShowAppPreferences", {"result": "true"}),
+                 ("ctrl+n", "modaroNativeProjectAction", {"throw": "no project"}),
+                 ("ctrl+o", "modaroNativeProjectAction", {"result": 1})]
+        for key, hook, steering in cases:
+            self.steer(hook, **steering)
+            before = self.bells.heard()
+            calls = len(self.hooks())
+            self.key(key)
+            self.assertEqual(self.wait_hooks(calls + 1)[-1][0], hook)
+            self.assertTrue(wait_for(lambda: self.bells.heard() > before, timeout=20), steering)
+            # A command the page takes after it: once its record is there, the first
+            # command's completion has long run, and no second bell came.
+            self.key("ctrl+z")
+            self.assertEqual(self.wait_hooks(calls + 2)[-1][0], "modaroHistoryCommand")
+            self.assertEqual(self.bells.heard(), before + 1, steering)
+        # A page without the hook answers like one that declines.
+        test_call("reset")
+        removed = test_call("command", {"remove-hook": "modaroShowAppPreferences"})["id"]
+        self.assertTrue(wait_for(lambda: [r for r in self.records_of("hook-removed")
+                                          if r.get("command") == removed]))
+        before = self.bells.heard()
+        self.key("ctrl+comma")
+        self.assertTrue(wait_for(lambda: self.bells.heard() > before, timeout=20))
+        self.key("ctrl+z")
+        self.wait_hooks(1)
+        self.assertEqual(self.bells.heard(), before + 1)
+        self.assertEqual([name for name, _ in self.hooks()], ["modaroHistoryCommand"])
+
+    def open_recent_project(self, number):
+        """Opens File, then Recent Projects, and chooses its number-th item once the
+        lists fetched at both openings have arrived."""
+        requests = self.projects_requests()
+        self.open_menu(1)
+        self.assertTrue(wait_for(lambda: self.projects_requests() > requests, timeout=10))
+        self.key("Down", "Down", "Right")
+        self.assertTrue(wait_for(lambda: self.projects_requests() > requests + 1, timeout=10))
+        self.stable_screen("modaro-menus-recent-settling.png")
+        self.key(*(["Down"] * (number - 1)), "Return")
+
+    def test_4_a_recent_project_id_arrives_unchanged(self):
+        test_call("projects", {"json": {"projects": [{"id": AWKWARD_ID, "name": "Awkward"},
+                                                     {"id": "plain", "name": "Plain"}]}})
+        self.open_recent_project(1)
+        self.assertEqual(self.wait_hooks(1)[-1], ("modaroNativeProjectAction", ["recent", AWKWARD_ID]))
+
+    def test_5_the_list_is_fetched_again_at_each_opening(self):
+        test_call("projects", {"json": {"projects": [{"id": "first-a", "name": "A"}]}})
+        self.open_recent_project(1)
+        self.assertEqual(self.wait_hooks(1)[-1][1], ["recent", "first-a"])
+        test_call("projects", {"json": {"projects": [{"id": "second-b", "name": "B"},
+                                                     {"id": "second-c", "name": "C"}]}})
+        self.open_recent_project(2)
+        self.assertEqual(self.wait_hooks(2)[-1][1], ["recent", "second-c"])
+
+    def test_6_copy_falls_back_to_the_page_selection(self):
+        self.steer("modaroPhotoClipboard", result=False)
+        text = "Modaro 选中的文字 " + str(os.getpid())
+        selected = test_call("command", {"evaluate": (
+            "const p = document.createElement('p'); p.id = 'copy-me'; p.textContent = "
+            + json.dumps(text) + "; document.body.prepend(p);"
+            "const range = document.createRange(); range.selectNodeContents(p);"
+            "const selection = getSelection(); selection.removeAllRanges();"
+            "selection.addRange(range); return selection.toString();")})["id"]
+        record = wait_for(lambda: [r for r in self.records_of("evaluated")
+                                   if r.get("command") == selected])
+        self.assertTrue(record)
+        self.assertEqual(record[0]["value"], text)
+        self.key("ctrl+c")
+        self.assertEqual(self.wait_hooks(1)[-1], ("modaroPhotoClipboard", ["copy"]))
+
+        def clipboard():
+            result = self.desk.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                                   text=True, timeout=10)
+            return result.stdout == text
+        self.assertTrue(wait_for(clipboard, timeout=20), "the selection never reached the clipboard")
+
+    def menubar_text(self, name, height=90):
+        """The text OCR reads in the window's top left corner, height pixels high (the
+        menu bar under the title bar, or an open menu), spaces dropped: the reader
+        spaces Chinese characters."""
+        path = self.stable_screen(name)
+        geometry = self.desk.window_geometry(self.window)
+        band = os.path.join(self.desk.home, "menubar.png")
+        subprocess.run(["convert", path, "-crop", f"900x{height}+{geometry['X']}+{geometry['Y']}",
+                        "-resize", "300%", "-colorspace", "Gray", band], check=True)
+        result = subprocess.run(["tesseract", band, "-", "-l", "chi_sim+eng", "--psm", "6"],
+                                capture_output=True, text=True)
+        return "".join(result.stdout.split())
+
+    def test_7_english_rebuilds_every_menu(self):
+        # The reader does not make out 工具箱 at this size; the other four suffice.
+        titles = {"zh-CN": ["文件", "编辑", "窗口", "帮助"],
+                  "en": ["File", "Edit", "Toolbox", "Window", "Help"]}
+        chinese = self.menubar_text("modaro-menus-bar-zh.png")
+        for title in titles["zh-CN"]:
+            self.assertIn(title, chinese)
+        done = test_call("command", {"set-preferences": {"theme": "light", "language": "en"}})["id"]
+        self.assertTrue(wait_for(lambda: [r for r in self.records_of("preferences")
+                                          if r.get("command") == done]))
+        self.assertTrue(wait_for(lambda: self.desk.find_windows("^Modaro "), timeout=20))
+        english = wait_for(lambda: (lambda text: all(t in text for t in titles["en"]) and text)(
+            self.menubar_text("modaro-menus-bar-en.png")), timeout=20, interval=0.5)
+        self.assertTrue(english, "the menu bar never read in English")
+        for title in titles["zh-CN"]:
+            self.assertNotIn(title, english)
+        # The File menu and its recent list are the new language's too.
+        self.open_menu(1)
+        menu = self.menubar_text("modaro-menus-file-en-open.png", height=500)
+        self.key("Escape")
+        for item in ("NewProject", "OpenProject", "RecentProjects", "CloseWindow"):
+            self.assertIn(item, menu)
+
+
+    def test_8_the_file_menu_with_recent_projects_in_both_languages_and_looks(self):
+        projects = [{"id": "spring", "name": "Spring Lookbook"},
+                    {"id": "autumn", "name": "Autumn 秋季"},
+                    {"id": "bridal", "name": "Bridal Studio"}]
+        test_call("projects", {"json": {"projects": projects}})
+        for language, theme in (("zh-CN", "dark"), ("zh-CN", "light"), ("en", "dark"),
+                                ("en", "light")):
+            done = test_call("command", {"set-preferences": {"theme": theme,
+                                                             "language": language}})["id"]
+            self.assertTrue(wait_for(lambda: [r for r in self.records_of("preferences")
+                                              if r.get("command") == done]))
+            self.focus_page()
+            requests = self.projects_requests()
+            self.open_menu(1)
+            self.key("Down", "Down", "Right")
+            self.assertTrue(wait_for(lambda: self.projects_requests() >= requests + 2, timeout=10))
+            text = self.menubar_text(f"modaro-menus-file-recent-{language}-{theme}.png",
+                                     height=500)
+            self.key("Escape", "Escape", "Escape")
+            title = "最近项目" if language == "zh-CN" else "RecentProjects"
+            for expected in (title, "SpringLookbook", "BridalStudio"):
+                self.assertIn(expected, text, (language, theme))
+
+
+    def test_9_a_share_request_opens_the_picker_or_beeps(self):
+        folder = os.path.join(self.desk.home, "Share Me")
+        os.makedirs(folder, exist_ok=True)
+        a_file = os.path.join(self.desk.home, "plain.txt")
+        open(a_file, "w").close()
+        for body in ({"path": folder, "anchor": [0.2, 0.1, 0.2, 0.3]},
+                     {"path": "Share Me", "anchor": [0.1, 0.1, 0.4, 0.2]},
+                     {"path": a_file, "anchor": [0.1, 0.1, 0.4, 0.2]},
+                     {"path": folder, "anchor": [0.1, 0.1, 0.4]}):
+            before = self.bells.heard()
+            sent = test_call("command", {"post": "modaroShareProject", "body": body})["id"]
+            self.assertTrue(wait_for(lambda: [r for r in self.records_of("reply")
+                                              if r.get("command") == sent]))
+            self.assertTrue(wait_for(lambda: self.bells.heard() > before, timeout=20), body)
+            calls = len(self.hooks())
+            self.key("ctrl+z")
+            self.wait_hooks(calls + 1)
+            self.assertEqual(self.bells.heard(), before + 1, body)
+        # A good request: the picker under the rectangle. (GTK rings on its own while
+        # the popover takes the keyboard here, so bells are not counted for it.)
+        sent = test_call("command", {"post": "modaroShareProject",
+                                     "body": {"path": folder, "anchor": [0.1, 0.1, 0.4, 0.2]}})["id"]
+        self.assertTrue(wait_for(lambda: [r for r in self.records_of("reply")
+                                          if r.get("command") == sent]))
+        text = self.menubar_text("modaro-menus-share.png", height=700)
+        for choice in ("OpeninFileManager", "CopyPath", "CopyFolder"):
+            self.assertIn(choice, text)
+        self.key("Escape")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
