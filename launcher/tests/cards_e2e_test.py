@@ -129,8 +129,8 @@ class CardsEndToEnd(unittest.TestCase):
     # -- helpers -------------------------------------------------------------
     @classmethod
     def call(cls, path, body=None):
-        from launcher_e2e import http_json
-        return http_json("__test/" + path, timeout=5.0, body=body)
+        from launcher_e2e import post_json
+        return post_json("__test/" + path, body, timeout=5.0)
 
     @classmethod
     def records_of(cls, event=None):

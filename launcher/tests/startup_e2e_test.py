@@ -35,6 +35,10 @@ class StartupTest(LauncherTestCase):
         write_preferences(self.desk, WorkbenchAppearancePreference="light",
                           WorkbenchLanguagePreference="en")
         run = self.launcher(env={"MODARO_RELEASE_VERSION": "stale", "MODARO_SAMPLE_START_DELAY": "1.5"})
+        # The stored language titles the windows until the page reports its own (the sample
+        # page starts in Chinese), so look while the service is still starting.
+        self.assertTrue(wait_for(lambda: self.desk.find_windows("^Modaro "), timeout=30),
+                        "the English title names the window")
         self.assertTrue(wait_for(page_loaded, timeout=60), "the workbench page never loaded")
 
         launch = post_json("__test/launch")
@@ -59,8 +63,6 @@ class StartupTest(LauncherTestCase):
             text = log.read()
         self.assertTrue(text.startswith("line from an earlier run\n"), text[:200])
         self.assertIn("Modaro sample workbench: listening on http://127.0.0.1:9786/", text)
-        self.assertTrue(wait_for(lambda: self.desk.find_windows("^Modaro "), timeout=10),
-                        "the English title names the window")
         save_screenshot(self.desk, "workbench-light.png")
 
     def test_a_different_edition_shows_the_other_version_alert_and_quits_after_it(self):
