@@ -1,15 +1,13 @@
 #pragma once
 
+#include "common/geometry.hpp"
+
 #include <optional>
 #include <string>
 
 namespace modaro::launcher {
 
-struct Size {
-    double width = 0;
-    double height = 0;
-    bool operator==(const Size&) const = default;
-};
+// Window sizes are in logical pixels (GTK's units).
 
 inline constexpr Size assumedVisibleArea{1280, 800};
 inline constexpr double largestScreenShare = 0.94;

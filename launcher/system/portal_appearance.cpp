@@ -13,16 +13,12 @@ constexpr const char* colorSchemeKey = "color-scheme";
 
 // ReadOne answers the value in one variant, the older Read in two: unwrap them all.
 bool isDarkScheme(GVariant* value) {
-    GVariant* inner = g_variant_ref(value);
-    while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
-        GVariant* next = g_variant_get_variant(inner);
-        g_variant_unref(inner);
-        inner = next;
+    GVariantPtr inner(g_variant_ref(value));
+    while (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_VARIANT)) {
+        inner.reset(g_variant_get_variant(inner.get()));
     }
-    bool dark =
-        g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(inner) == 1;
-    g_variant_unref(inner);
-    return dark;
+    return g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_UINT32) &&
+           g_variant_get_uint32(inner.get()) == 1;
 }
 
 // The answer of a finished call, or nothing; a cancelled call (the object is gone)
@@ -121,26 +117,25 @@ void PortalAppearance::answered(GVariant* reply) {
     if (!reply) {
         return; // no portal, or no such setting: light
     }
-    GVariant* value = g_variant_get_child_value(reply, 0);
+    const GVariantPtr owned(reply);
+    const GVariantPtr value(g_variant_get_child_value(reply, 0));
     if (!heardChange_) {
-        update(isDarkScheme(value));
+        update(isDarkScheme(value.get()));
     }
-    g_variant_unref(value);
-    g_variant_unref(reply);
 }
 
 void PortalAppearance::onSettingChanged(GDBusConnection*, const char*, const char*, const char*,
                                         const char*, GVariant* parameters, gpointer data) {
     const char* space = nullptr;
     const char* key = nullptr;
-    GVariant* value = nullptr;
-    g_variant_get(parameters, "(&s&sv)", &space, &key, &value);
+    GVariant* rawValue = nullptr;
+    g_variant_get(parameters, "(&s&sv)", &space, &key, &rawValue);
+    const GVariantPtr value(rawValue);
     auto* self = static_cast<PortalAppearance*>(data);
     if (std::strcmp(space, appearanceNamespace) == 0 && std::strcmp(key, colorSchemeKey) == 0) {
         self->heardChange_ = true;
-        self->update(isDarkScheme(value));
+        self->update(isDarkScheme(value.get()));
     }
-    g_variant_unref(value);
 }
 
 } // namespace modaro::launcher

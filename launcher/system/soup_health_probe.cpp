@@ -22,7 +22,8 @@ void finished(GObject* source, GAsyncResult* result, gpointer data) {
         g_source_remove(request->timer);
     }
     GError* rawError = nullptr;
-    GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &rawError);
+    const GBytesPtr bytes(
+        soup_session_send_and_read_finish(SOUP_SESSION(source), result, &rawError));
     GErrorPtr error(rawError);
     std::optional<int> status;
     std::string body;
@@ -31,9 +32,8 @@ void finished(GObject* source, GAsyncResult* result, gpointer data) {
     }
     if (bytes) {
         gsize size = 0;
-        auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
         body.assign(data ? data : "", size);
-        g_bytes_unref(bytes);
     }
     request->done(status, std::move(body));
 }

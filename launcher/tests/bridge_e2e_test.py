@@ -9,9 +9,7 @@ namespace, so the workbench port it uses is its own."""
 import configparser
 import json
 import os
-import shutil
 import subprocess
-import sys
 import time
 import unittest
 import urllib.request
@@ -19,23 +17,9 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def in_private_network():
-    """Re-runs this file in a new network namespace with loopback up, if possible.
-    The X server's socket folder gets a private mount too: display numbers are
-    chosen per network namespace, and the sandboxed web process reaches the display
-    through the socket file, which must not be another session's."""
-    if os.environ.get("MODARO_BRIDGE_E2E_NETNS") or os.geteuid() != 0 or not shutil.which("unshare"):
-        return
-    env = dict(os.environ, MODARO_BRIDGE_E2E_NETNS="1")
-    script = ("ip link set lo up && mkdir -p /tmp/.X11-unix && "
-              "mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec \"$0\" \"$@\"")
-    argv = ["unshare", "--net", "--mount", "--propagation", "private", "--", "sh", "-c", script,
-            sys.executable, *sys.argv]
-    sys.exit(subprocess.call(argv, env=env))
-
-
 if __name__ == "__main__":
-    in_private_network()
+    from launcher_e2e import rerun_in_private_network
+    rerun_in_private_network()
 
 from launcher_e2e import (SERVICE_FOLDER, HeadlessDesktop, LauncherRun, ServiceOnPort,  # noqa: E402
                           WorkbenchPort, port_open, wait_for)

@@ -7,9 +7,9 @@
 #include "launcher/cards/volumes.hpp"
 
 #include <deque>
-#include <utility>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace modaro::launcher::testing {

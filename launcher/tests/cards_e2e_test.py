@@ -15,28 +15,15 @@ import json
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def in_private_network():
-    if os.environ.get("MODARO_CARDS_E2E_NETNS") or os.geteuid() != 0 or not shutil.which("unshare"):
-        return
-    env = dict(os.environ, MODARO_CARDS_E2E_NETNS="1")
-    # The cards are mounted inside the private mount namespace too: the launcher runs
-    # there and sees them, and nothing stays mounted on the machine if the run dies.
-    script = ("ip link set lo up && mkdir -p /tmp/.X11-unix && "
-              "mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec \"$0\" \"$@\"")
-    argv = ["unshare", "--net", "--mount", "--propagation", "private", "--", "sh", "-c", script,
-            sys.executable, *sys.argv]
-    sys.exit(subprocess.call(argv, env=env))
-
-
 if __name__ == "__main__":
-    in_private_network()
+    from launcher_e2e import rerun_in_private_network
+    rerun_in_private_network()
 
 from launcher_e2e import (HeadlessDesktop, LauncherRun, ServiceOnPort, colour_count,  # noqa: E402
                           port_open, wait_for)

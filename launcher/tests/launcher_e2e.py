@@ -5,6 +5,7 @@ launcher and the service did."""
 import fcntl
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -17,6 +18,24 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "testkit"))
 
 from headless import HeadlessDesktop, find_processes, stop_process  # noqa: E402
+
+
+def rerun_in_private_network():
+    """Runs the calling test file again in new network and mount namespaces with loopback
+    up, when it can (root and unshare): the workbench port is then the test's own. The X
+    server's socket folder gets a private mount too: display numbers are chosen per network
+    namespace, and the sandboxed web process reaches the display through the socket file,
+    which must not be another session's. Whatever the test mounts stays inside, so nothing
+    stays mounted on the machine if the run dies. Call it first, under __main__."""
+    marker = "MODARO_E2E_PRIVATE_NETWORK"
+    if os.environ.get(marker) or os.geteuid() != 0 or not shutil.which("unshare"):
+        return
+    env = dict(os.environ, **{marker: "1"})
+    script = ("ip link set lo up && mkdir -p /tmp/.X11-unix && "
+              "mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec \"$0\" \"$@\"")
+    argv = ["unshare", "--net", "--mount", "--propagation", "private", "--", "sh", "-c", script,
+            sys.executable, *sys.argv]
+    sys.exit(subprocess.call(argv, env=env))
 
 BUNDLE = os.path.abspath(os.environ.get("MODARO_BUNDLE", os.path.join(HERE, "..", "..", "build", "Modaro")))
 LAUNCHER = os.path.join(BUNDLE, "bin", "ModaroLauncher")

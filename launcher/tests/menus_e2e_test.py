@@ -11,7 +11,6 @@ namespace, so the workbench port it uses is its own."""
 
 import json
 import os
-import shutil
 import subprocess
 import sys
 import threading
@@ -21,21 +20,9 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def in_private_network():
-    """As in the bridge test: a network namespace with loopback up and a private X
-    socket folder, so the display number and the workbench port are ours."""
-    if os.environ.get("MODARO_MENUS_E2E_NETNS") or os.geteuid() != 0 or not shutil.which("unshare"):
-        return
-    env = dict(os.environ, MODARO_MENUS_E2E_NETNS="1")
-    script = ("ip link set lo up && mkdir -p /tmp/.X11-unix && "
-              "mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec \"$0\" \"$@\"")
-    argv = ["unshare", "--net", "--mount", "--propagation", "private", "--", "sh", "-c", script,
-            sys.executable, *sys.argv]
-    sys.exit(subprocess.call(argv, env=env))
-
-
 if __name__ == "__main__":
-    in_private_network()
+    from launcher_e2e import rerun_in_private_network
+    rerun_in_private_network()
 
 from launcher_e2e import (HeadlessDesktop, LauncherRun, ServiceOnPort, port_open,  # noqa: E402
                           wait_for)

@@ -17,6 +17,7 @@ import sys
 import numpy as np
 import onnx
 from onnx import TensorProto, helper, numpy_helper
+from onnx_graphs import finished_model
 
 OPSET = 13
 
@@ -258,30 +259,8 @@ class Converter:
             self.convert_node(node)
         graph_outputs = [helper.make_tensor_value_info(name, TF_TO_ONNX[spec["dtype"]], dims)
                          for name, spec, dims in outputs]
-        graph = helper.make_graph(self.onnx_nodes, "converted", self.inputs, graph_outputs,
-                                  initializer=list(self.initializers.values()))
-        model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", OPSET)],
-                                  producer_name="modaro-tfjs-to-onnx")
-        model.ir_version = 7
-        return prune(model)
-
-
-def prune(model):
-    """Keeps only the nodes and initializers that the outputs depend on."""
-    graph = model.graph
-    needed = {o.name for o in graph.output}
-    kept = []
-    for node in reversed(list(graph.node)):
-        if any(o in needed for o in node.output):
-            kept.append(node)
-            needed.update(i for i in node.input if i)
-    kept.reverse()
-    initializers = [t for t in graph.initializer if t.name in needed]
-    del graph.node[:]
-    graph.node.extend(kept)
-    del graph.initializer[:]
-    graph.initializer.extend(initializers)
-    return model
+        return finished_model(self.onnx_nodes, self.inputs, graph_outputs,
+                              list(self.initializers.values()), OPSET, "modaro-tfjs-to-onnx")
 
 
 def main(argv):

@@ -19,6 +19,7 @@ import numpy as np
 import onnx
 from flatbuffers import number_types as N
 from onnx import TensorProto, helper, numpy_helper
+from onnx_graphs import finished_model
 
 OPSET = 13
 
@@ -264,30 +265,8 @@ class Converter:
             index = by_name[name]
             outputs.append(helper.make_tensor_value_info(name, ONNX_TYPES[self.dtype(index)],
                                                          self.shape(index)))
-        graph = helper.make_graph(self.nodes, "converted", inputs, outputs,
-                                  initializer=list(self.initializers.values()))
-        model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", OPSET)],
-                                  producer_name="modaro-tflite-to-onnx")
-        model.ir_version = 7
-        return prune(model)
-
-
-def prune(model):
-    """Keeps only the nodes and initializers that the outputs depend on."""
-    graph = model.graph
-    needed = {o.name for o in graph.output}
-    kept = []
-    for node in reversed(list(graph.node)):
-        if any(o in needed for o in node.output):
-            kept.append(node)
-            needed.update(i for i in node.input if i)
-    kept.reverse()
-    initializers = [t for t in graph.initializer if t.name in needed]
-    del graph.node[:]
-    graph.node.extend(kept)
-    del graph.initializer[:]
-    graph.initializer.extend(initializers)
-    return model
+        return finished_model(self.nodes, inputs, outputs,
+                              list(self.initializers.values()), OPSET, "modaro-tflite-to-onnx")
 
 
 def main(argv):
