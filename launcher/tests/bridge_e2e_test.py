@@ -21,10 +21,11 @@ if __name__ == "__main__":
     from launcher_e2e import rerun_in_private_network
     rerun_in_private_network()
 
-from launcher_e2e import (SERVICE_FOLDER, HeadlessDesktop, LauncherRun, ServiceOnPort,  # noqa: E402
+from launcher_e2e import (ARTIFACTS, SERVICE_FOLDER, HeadlessDesktop, LauncherRun, ServiceOnPort,  # noqa: E402
                           WorkbenchPort, port_open, wait_for)
 
-SCREENSHOTS = os.environ.get("MODARO_BRIDGE_SCREENSHOTS", "/tmp")
+SCREENSHOTS = os.environ.get("MODARO_BRIDGE_SCREENSHOTS", ARTIFACTS)
+os.makedirs(SCREENSHOTS, exist_ok=True)
 OTHER_PORT = 9787
 PLAIN = ["modaroPreferencesChanged", "modaroShareProject", "modaroCardReady",
          "modaroPickImportFolders", "modaroPickImportPhotos"]

@@ -25,11 +25,12 @@ if __name__ == "__main__":
     from launcher_e2e import rerun_in_private_network
     rerun_in_private_network()
 
-from launcher_e2e import (HeadlessDesktop, LauncherRun, ServiceOnPort, colour_count,  # noqa: E402
+from launcher_e2e import (ARTIFACTS, HeadlessDesktop, LauncherRun, ServiceOnPort, colour_count,  # noqa: E402
                           port_open, wait_for)
 
 ATSPI_TEXTS = os.path.join(HERE, "..", "..", "tools", "testkit", "picker_atspi_texts.py")
-SCREENSHOTS = os.environ.get("MODARO_CARDS_SCREENSHOTS", "/tmp")
+SCREENSHOTS = os.environ.get("MODARO_CARDS_SCREENSHOTS", ARTIFACTS)
+os.makedirs(SCREENSHOTS, exist_ok=True)
 TITLES = {
     "card": {"zh": "从存储卡导入照片", "en": "Import Photos from Card"},
     "category": {"zh": "选择导入类别", "en": "Choose Import Category"},

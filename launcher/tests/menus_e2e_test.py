@@ -24,11 +24,12 @@ if __name__ == "__main__":
     from launcher_e2e import rerun_in_private_network
     rerun_in_private_network()
 
-from launcher_e2e import (HeadlessDesktop, LauncherRun, ServiceOnPort, port_open,  # noqa: E402
+from launcher_e2e import (ARTIFACTS, HeadlessDesktop, LauncherRun, ServiceOnPort, port_open,  # noqa: E402
                           wait_for)
 
 BELL_LISTENER = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("MODARO_BELL_LISTENER", "")
-SCREENSHOTS = os.environ.get("MODARO_MENUS_SCREENSHOTS", "/tmp")
+SCREENSHOTS = os.environ.get("MODARO_MENUS_SCREENSHOTS", ARTIFACTS)
+os.makedirs(SCREENSHOTS, exist_ok=True)
 # A project id with a double quote, a backslash, a line break and non-ASCII text.
 AWKWARD_ID = 'p"1\\2\n春季 ✓'
 
