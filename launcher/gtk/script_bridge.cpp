@@ -216,6 +216,15 @@ void ScriptBridge::evaluate(const std::string& script, Result done) {
         new Result(std::move(done)));
 }
 
+GVariant* asyncCallArguments(const AsyncCall& call) {
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    for (const auto& [name, json] : call.arguments) {
+        g_variant_builder_add(&arguments, "{sv}", name.c_str(), g_variant_new_string(json.c_str()));
+    }
+    return g_variant_builder_end(&arguments);
+}
+
 void ScriptBridge::callAsync(const AsyncCall& call, Result done) {
     if (!view_) {
         if (done) {
@@ -223,14 +232,9 @@ void ScriptBridge::callAsync(const AsyncCall& call, Result done) {
         }
         return;
     }
-    GVariantBuilder arguments;
-    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-    for (const auto& [name, json] : call.arguments) {
-        g_variant_builder_add(&arguments, "{sv}", name.c_str(), g_variant_new_string(json.c_str()));
-    }
     // The page's own world, main frame: the page's hooks live there.
     webkit_web_view_call_async_javascript_function(
-        view_, call.body.c_str(), -1, g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+        view_, call.body.c_str(), -1, asyncCallArguments(call), nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             deliverResult(source, result, data, true);
         },

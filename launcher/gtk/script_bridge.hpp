@@ -13,6 +13,11 @@
 
 namespace modaro::launcher {
 
+// A page call's named arguments as webkit_web_view_call_async_javascript_function takes
+// them (a floating dictionary): each value as its JSON text, which the call's prologue
+// decodes, since the call itself accepts no Booleans or lists.
+GVariant* asyncCallArguments(const AsyncCall& call);
+
 // The WebKit side of the script bridge for the workbench web view.
 //
 // WebKitGTK tells a message handler neither the sending frame nor its origin, and a

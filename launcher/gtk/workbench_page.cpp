@@ -1,5 +1,7 @@
 #include "launcher/gtk/workbench_page.hpp"
 
+#include "launcher/gtk/script_bridge.hpp"
+
 #include <memory>
 
 namespace modaro::launcher {
@@ -65,15 +67,10 @@ void BridgedWorkbenchPage::callAsync(const AsyncCall& call, std::function<void(O
         }
         return;
     }
-    GVariantBuilder arguments;
-    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-    for (const auto& [name, json] : call.arguments) {
-        g_variant_builder_add(&arguments, "{sv}", name.c_str(), g_variant_new_string(json.c_str()));
-    }
     // The page's own world and main frame, where its hooks live.
     webkit_web_view_call_async_javascript_function(
-        webView, call.body.c_str(), -1, g_variant_builder_end(&arguments), nullptr, nullptr,
-        nullptr, callFinished, new Done(std::move(done)));
+        webView, call.body.c_str(), -1, asyncCallArguments(call), nullptr, nullptr, nullptr,
+        callFinished, new Done(std::move(done)));
 }
 
 } // namespace modaro::launcher
