@@ -25,6 +25,7 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tools", "testkit"))
 from headless import HeadlessDesktop, stop_process  # noqa: E402
+from waiting import wait_until  # noqa: E402
 
 WORKBENCH = "http://127.0.0.1:9786/"
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser"
@@ -125,8 +126,7 @@ def main():
         server = desk.spawn(["/usr/bin/python3", "-B", service, "--port", "9786",
                              "--test-endpoints"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not desk.wait_for(service_up, timeout=15):
-            sys.exit("the sample workbench did not start")
+        wait_until(service_up, 15, "the sample workbench to start")
         results = {name: [] for name in programs}
         # One warm-up of each so that none pays for a cold disk cache alone.
         for argv in programs.values():

@@ -10,7 +10,6 @@ import configparser
 import json
 import os
 import subprocess
-import time
 import unittest
 import urllib.request
 
@@ -21,8 +20,8 @@ if __name__ == "__main__":
     from launcher_e2e import rerun_in_private_network
     rerun_in_private_network()
 
-from launcher_e2e import (ARTIFACTS, SERVICE_FOLDER, HeadlessDesktop, LauncherRun, ServiceOnPort,  # noqa: E402
-                          WorkbenchPort, port_open, wait_for)
+from launcher_e2e import (ARTIFACTS, SERVICE_FOLDER, HeadlessDesktop, ServiceOnPort,  # noqa: E402
+                          WorkbenchPort, open_workbench, port_open, wait_until)
 
 SCREENSHOTS = os.environ.get("MODARO_BRIDGE_SCREENSHOTS", ARTIFACTS)
 os.makedirs(SCREENSHOTS, exist_ok=True)
@@ -74,12 +73,8 @@ class BridgeEndToEnd(unittest.TestCase):
                                         str(OTHER_PORT), "--test-endpoints"],
                                        stdout=cls.other_log, stderr=subprocess.STDOUT,
                                        cwd=SERVICE_FOLDER)
-            if not wait_for(lambda: port_open(OTHER_PORT), timeout=15):
-                raise RuntimeError("the second sample service did not start")
-            cls.run_ = LauncherRun(cls.desk)
-            if not wait_for(lambda: cls.records_of("loaded"), timeout=60):
-                raise RuntimeError("the workbench page never loaded:\n" + cls.run_.log())
-            cls.window = wait_for(lambda: cls.desk.find_windows("^衣境 "), timeout=20)[0]
+            wait_until(lambda: port_open(OTHER_PORT), 15, "the second sample service did not start")
+            cls.run_, cls.window = open_workbench(cls.desk, cls.records_of)
         except BaseException:
             cls.tearDownClass()
             raise
@@ -109,8 +104,8 @@ class BridgeEndToEnd(unittest.TestCase):
     def command(self, command, port=9786, timeout=30):
         """Queues a command for a page and returns what the page recorded for it."""
         command_id = test_call(port, "command", command)["id"]
-        found = wait_for(lambda: [r for r in self.records_of(port=port)
-                                  if r.get("command") == command_id], timeout=timeout)
+        found = wait_until(lambda: [r for r in self.records_of(port=port)
+                                  if r.get("command") == command_id], timeout)
         self.assertTrue(found, f"no page ran {command}")
         return found[0]
 
@@ -155,9 +150,8 @@ class BridgeEndToEnd(unittest.TestCase):
         def shows():
             self.desk.screenshot(path)
             return near(self.title_bar_colour(path), bar) and near(self.page_colour(path), page)
-        self.assertTrue(wait_for(shows, timeout=20, interval=0.3),
-                        f"never bar {bar} and page {page}; last bar {self.title_bar_colour(path)}, "
-                        f"page {self.page_colour(path)}")
+        wait_until(shows, 20, lambda: f"never bar {bar} and page {page}; last bar {self.title_bar_colour(path)}, "
+                        f"page {self.page_colour(path)}", interval=0.3)
         return path
 
     def assert_untouched(self, state):
@@ -202,8 +196,8 @@ class BridgeEndToEnd(unittest.TestCase):
                   "cross": "http://localhost:9786/camera.html?as=cross"}
         for name, url in frames.items():
             self.command({"add-frame": url})
-            self.assertTrue(wait_for(lambda: [r for r in self.records_of("loaded")
-                                              if r.get("page") == name], timeout=30), name)
+            wait_until(lambda: [r for r in self.records_of("loaded")
+                                              if r.get("page") == name], 30, name)
         for frame in frames:
             for message, body in forbidden:
                 outcome = self.post(message, body, target=frame)
@@ -259,7 +253,7 @@ class BridgeEndToEnd(unittest.TestCase):
 
         # A page on another port in the workbench window itself.
         self.command({"navigate": f"http://127.0.0.1:{OTHER_PORT}/?as=other"})
-        self.assertTrue(wait_for(lambda: self.records_of("loaded", port=OTHER_PORT), timeout=30))
+        wait_until(lambda: self.records_of("loaded", port=OTHER_PORT), 30)
         for message, body in forbidden:
             outcome = self.post(message, body, target="other", port=OTHER_PORT)
             if message in WITH_REPLY:
@@ -291,7 +285,7 @@ class BridgeEndToEnd(unittest.TestCase):
 
         loads = len(self.records_of("loaded"))
         self.command({"navigate": "http://127.0.0.1:9786/", "target": "other"}, port=OTHER_PORT)
-        self.assertTrue(wait_for(lambda: len(self.records_of("loaded")) > loads, timeout=30))
+        wait_until(lambda: len(self.records_of("loaded")) > loads, 30)
         self.assert_untouched(before)
 
     def test_3_a_main_page_script_cannot_replace_the_bridge(self):
@@ -312,9 +306,8 @@ class BridgeEndToEnd(unittest.TestCase):
     def test_4_english_and_light_follow_the_page(self):
         self.wait_for_look(DARK_BAR, DARK_PAGE, "bridge-start-dark.png")
         self.command({"set-preferences": {"theme": "light", "language": "en"}})
-        self.assertTrue(wait_for(lambda: self.window_title().startswith("Modaro "), timeout=20),
-                        self.window_title())
-        self.assertTrue(wait_for(lambda: self.preferences().get("WorkbenchLanguagePreference") == "en"))
+        wait_until(lambda: self.window_title().startswith("Modaro "), 20, self.window_title())
+        wait_until(lambda: self.preferences().get("WorkbenchLanguagePreference") == "en", 30)
         prefs = self.preferences()
         self.assertEqual((prefs["WorkbenchAppearancePreference"], prefs["WorkbenchLanguagePreference"]),
                          ("light", "en"))
@@ -332,19 +325,19 @@ class BridgeEndToEnd(unittest.TestCase):
 
     def test_5_the_system_turns_dark(self):
         self.command({"set-preferences": {"theme": "system", "language": "en"}})
-        self.assertTrue(wait_for(lambda: self.preferences().get("WorkbenchAppearancePreference")
-                                 == "system"))
+        wait_until(lambda: self.preferences().get("WorkbenchAppearancePreference")
+                                 == "system", 30)
         # Following the system, which is light: the page is told at once.
-        self.assertTrue(wait_for(lambda: [r for r in self.records_of("hook")
+        wait_until(lambda: [r for r in self.records_of("hook")
                                           if r["name"] == "modaroSetSystemAppearance"
-                                          and r["args"] == ["light"]], timeout=20))
+                                          and r["args"] == ["light"]], 20)
         self.wait_for_look(LIGHT_BAR, LIGHT_PAGE, "bridge-system-light.png")
         self.portal.stdin.write("dark\n")
         self.portal.stdin.flush()
         self.assertEqual(self.portal.stdout.readline().strip(), "switched dark")
-        self.assertTrue(wait_for(lambda: [r for r in self.records_of("hook")
+        wait_until(lambda: [r for r in self.records_of("hook")
                                           if r["name"] == "modaroSetSystemAppearance"
-                                          and r["args"] == ["dark"]], timeout=20))
+                                          and r["args"] == ["dark"]], 20)
         self.wait_for_look(DARK_BAR, DARK_PAGE, "bridge-system-dark.png")
 
     def test_6_a_system_change_leaves_a_fixed_theme_alone(self):
@@ -357,9 +350,8 @@ class BridgeEndToEnd(unittest.TestCase):
         self.portal.stdin.write("dark\n")
         self.portal.stdin.flush()
         self.assertEqual(self.portal.stdout.readline().strip(), "switched dark")
-        self.assertTrue(wait_for(lambda: len([r for r in self.records_of("hook")
-                                              if r["name"] == "modaroSetSystemAppearance"]) >= calls + 2,
-                                 timeout=20))
+        wait_until(lambda: len([r for r in self.records_of("hook")
+                                              if r["name"] == "modaroSetSystemAppearance"]) >= calls + 2, 20)
         # The page follows its own light theme and the bar stays light.
         self.wait_for_look(LIGHT_BAR, LIGHT_PAGE, "bridge-light-system-dark.png")
 

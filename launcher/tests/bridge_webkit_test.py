@@ -6,7 +6,6 @@ Usage: bridge_webkit_test.py PATH-OF-bridge_webkit_probe"""
 
 import json
 import os
-import subprocess
 import sys
 import unittest
 

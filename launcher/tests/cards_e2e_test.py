@@ -25,8 +25,8 @@ if __name__ == "__main__":
     from launcher_e2e import rerun_in_private_network
     rerun_in_private_network()
 
-from launcher_e2e import (ARTIFACTS, HeadlessDesktop, LauncherRun, ServiceOnPort, colour_count,  # noqa: E402
-                          port_open, wait_for)
+from launcher_e2e import (ARTIFACTS, HeadlessDesktop, ServiceOnPort, colour_count,  # noqa: E402
+                          open_workbench, port_open, wait_until)
 
 ATSPI_TEXTS = os.path.join(HERE, "..", "..", "tools", "testkit", "picker_atspi_texts.py")
 SCREENSHOTS = os.environ.get("MODARO_CARDS_SCREENSHOTS", ARTIFACTS)
@@ -93,10 +93,8 @@ class CardsEndToEnd(unittest.TestCase):
         try:
             cls.service = ServiceOnPort(cls.desk)
             # The accessibility bus shows what a chooser lists without reading pixels.
-            cls.run_ = LauncherRun(cls.desk, env={"GTK_A11Y": "atspi", "NO_AT_BRIDGE": "0"})
-            if not wait_for(lambda: cls.records_of("loaded"), timeout=60):
-                raise RuntimeError("the workbench page never loaded:\n" + cls.run_.log())
-            cls.window = wait_for(lambda: cls.desk.find_windows("^衣境 "), timeout=20)[0]
+            cls.run_, cls.window = open_workbench(
+                cls.desk, cls.records_of, env={"GTK_A11Y": "atspi", "NO_AT_BRIDGE": "0"})
         except BaseException:
             cls.tearDownClass()
             raise
@@ -140,8 +138,7 @@ class CardsEndToEnd(unittest.TestCase):
         return self.call("command", {"post": name, "body": body})["id"]
 
     def outcome(self, command_id, timeout=30):
-        found = wait_for(lambda: [r for r in self.records_of() if r.get("command") == command_id],
-                         timeout=timeout)
+        found = wait_until(lambda: [r for r in self.records_of() if r.get("command") == command_id], timeout)
         self.assertTrue(found, f"no outcome for command {command_id}")
         return found[0]
 
@@ -150,11 +147,10 @@ class CardsEndToEnd(unittest.TestCase):
 
     def wait_window(self, title, gone=False, timeout=30, other_than=None):
         if gone:
-            self.assertTrue(wait_for(lambda: not self.desk.find_windows("^" + title + "$"),
-                                     timeout=timeout), f"{title} stays open")
+            wait_until(lambda: not self.desk.find_windows("^" + title + "$"), timeout, f"{title} stays open")
             return None
-        found = wait_for(lambda: [w for w in self.desk.find_windows("^" + title + "$")
-                                  if w != other_than], timeout=timeout)
+        found = wait_until(lambda: [w for w in self.desk.find_windows("^" + title + "$")
+                                  if w != other_than], timeout)
         self.assertTrue(found, f"no window {title}")
         # Mapped comes before drawn, and keys typed before then are lost: wait until
         # the window shows more than its plain background.
@@ -163,7 +159,7 @@ class CardsEndToEnd(unittest.TestCase):
         def painted():
             self.desk.run(["import", "-window", found[0], shot], timeout=30)
             return colour_count(shot) > 40
-        self.assertTrue(wait_for(painted, timeout=timeout, interval=0.5), f"{title} never drawn")
+        wait_until(painted, timeout, f"{title} never drawn", interval=0.5)
         return found[0]
 
     def type_location(self, window, text):
@@ -188,7 +184,7 @@ class CardsEndToEnd(unittest.TestCase):
             found = json.loads(shown.stdout or "null")
             last[:] = [found, shown.stderr[-500:]]
             return found if found and wanted in found["labels"] else None
-        found = wait_for(texts, timeout=timeout, interval=0.5)
+        found = wait_until(texts, timeout, interval=0.5)
         self.assertTrue(found, f"{title} never listed {wanted}: {last}")
         return found["labels"]
 
@@ -222,9 +218,9 @@ class CardsEndToEnd(unittest.TestCase):
         asked = self.asked()
         a.mount()
         # The mount reaches the launcher: the page is asked, says no, the card waits.
-        self.assertTrue(wait_for(lambda: self.asked() > asked, timeout=30))
+        wait_until(lambda: self.asked() > asked, 30)
         b.mount()
-        self.assertTrue(wait_for(lambda: self.asked() > asked + 1, timeout=30))
+        wait_until(lambda: self.asked() > asked + 1, 30)
         self.assertFalse(self.desk.find_windows("^" + TITLES["card"]["zh"] + "$"))
 
         self.page_ready(True)
@@ -238,7 +234,7 @@ class CardsEndToEnd(unittest.TestCase):
         self.screenshot("cards-category-zh.png", TITLES["category"]["zh"])
         self.desk.run(["xdotool", "windowactivate", "--sync", question], timeout=10)
         self.desk.key("Return")  # the first button: clothing
-        self.assertTrue(wait_for(self.import_calls, timeout=30))
+        wait_until(self.import_calls, 30)
         self.assertEqual(self.import_calls()[-1]["args"], [[a.photo()], "look", False])
 
         # The next card follows at once: its chooser opens on its own DCIM.
@@ -256,7 +252,7 @@ class CardsEndToEnd(unittest.TestCase):
         for card in (c, d, e):
             asked = self.asked()
             card.mount()
-            self.assertTrue(wait_for(lambda: self.asked() > asked, timeout=30))
+            wait_until(lambda: self.asked() > asked, 30)
         d.unmount()
         self.page_ready(True)
         self.outcome(self.post("modaroCardReady", None))
@@ -286,7 +282,7 @@ class CardsEndToEnd(unittest.TestCase):
         # for the raw photo typed next.
         self.type_location(picker, "c.mov")
         self.type_location(picker, "a.cr3")
-        self.assertTrue(wait_for(lambda: len(self.import_calls()) > before, timeout=30))
+        wait_until(lambda: len(self.import_calls()) > before, 30)
         self.assertEqual(len(self.import_calls()), before + 1)
         self.assertEqual(self.import_calls()[-1]["args"],
                          [[os.path.join(folder, "a.cr3")], "makeup", False, "intake", "p-1", False])
@@ -330,7 +326,7 @@ class CardsEndToEnd(unittest.TestCase):
     def command_preferences(self, language):
         command = self.call("command", {"set-preferences": {"theme": "dark", "language": language}})
         self.outcome(command["id"])
-        self.assertTrue(wait_for(lambda: self.desk.find_windows("^Modaro "), timeout=20))
+        wait_until(lambda: self.desk.find_windows("^Modaro "), 20)
 
 
 if __name__ == "__main__":

@@ -17,7 +17,8 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "testkit"))
 
-from headless import HeadlessDesktop, find_processes, stop_process  # noqa: E402
+from headless import HeadlessDesktop, colour_count, find_processes, stop_process  # noqa: E402,F401 (colour_count: for the tests)
+from waiting import WaitTimeout, negative_window, wait_until, wait_until_gone  # noqa: E402,F401
 
 
 def rerun_in_private_network():
@@ -66,10 +67,6 @@ def port_open(port=9786):
         return sock.connect_ex(("127.0.0.1", port)) == 0
 
 
-def wait_for(predicate, timeout=30.0, interval=0.1):
-    return HeadlessDesktop.wait_for(predicate, timeout, interval)
-
-
 def page_loaded():
     return records("loaded") or None
 
@@ -100,22 +97,18 @@ class WorkbenchPort:
     def __enter__(self):
         self._lock = open(PORT_LOCK, "a")
         fcntl.flock(self._lock, fcntl.LOCK_EX)
-        if not wait_for(lambda: not port_open(), timeout=60):
+        try:
+            wait_until_gone(port_open, 60,
+                            "the workbench port 9786 to be free: stop the program that holds it")
+        except WaitTimeout:
             self.__exit__()
-            raise RuntimeError("the workbench port 9786 stays busy: stop the program that holds it")
+            raise
         return self
 
     def __exit__(self, *exc):
         fcntl.flock(self._lock, fcntl.LOCK_UN)
         self._lock.close()
         return False
-
-
-def window_manager_running(desk):
-    """Whether a window manager has announced itself on the display's root window."""
-    result = desk.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
-                      text=True, timeout=10)
-    return "window id #" in result.stdout
 
 
 def activate(desk, window):
@@ -138,9 +131,13 @@ def stop_session_processes(desk):
             os.kill(pid, signal.SIGTERM)
         except ProcessLookupError:
             pass
-    gone = wait_for(lambda: not any(os.path.exists(f"/proc/{pid}") and not zombie(pid)
-                                    for pid in leftovers), timeout=10)
-    for pid in leftovers if not gone else ():
+    try:
+        wait_until(lambda: not any(os.path.exists(f"/proc/{pid}") and not zombie(pid)
+                                   for pid in leftovers), 10, "the leftovers to end")
+        return
+    except WaitTimeout:
+        pass
+    for pid in leftovers:
         try:
             os.kill(pid, signal.SIGKILL)
         except ProcessLookupError:
@@ -165,8 +162,7 @@ class ServiceOnPort:
                                 entry or os.path.join(SERVICE_FOLDER, "app.py"), "--port", "9786",
                                 "--test-endpoints", *flags],
                                stdout=self._log, stderr=subprocess.STDOUT, cwd=SERVICE_FOLDER)
-        if not wait_for(port_open, timeout=15):
-            raise RuntimeError("the sample workbench did not start")
+        wait_until(port_open, 15, "the sample workbench to listen on port 9786")
 
     def health_probes(self):
         with open(self.log_path) as log:
@@ -180,7 +176,17 @@ class ServiceOnPort:
     def stop(self):
         stop_process(self.proc)
         self._log.close()
-        wait_for(lambda: not port_open(), timeout=10)
+        wait_until_gone(port_open, 10, "the sample workbench to free port 9786")
+
+
+def open_workbench(desk, records_of, event="loaded", env=None):
+    """Starts the launcher on a test's desktop and waits until the workbench page has
+    reported `event` and its window is shown; gives the run and the window's id."""
+    run = LauncherRun(desk, env=env)
+    wait_until(lambda: records_of(event), 60,
+               lambda: f"the workbench page to report {event!r}; launcher log:\n" + run.log())
+    window = wait_until(lambda: desk.find_windows("^衣境 "), 20, "the workbench window")[0]
+    return run, window
 
 
 class LauncherRun:
@@ -223,19 +229,11 @@ def write_preferences(desk, **values):
             prefs.write(f"{key}={value}\n")
 
 
-def colour_count(path):
-    result = subprocess.run(["identify", "-format", "%k", path], capture_output=True, text=True)
-    return int(result.stdout or 0)
-
-
 def save_screenshot(desk, name, painted_colours=500, timeout=15):
     """Saves a screenshot for people to look at. "loaded" comes before the first paint,
     so wait until the screen shows more than the window's plain colours."""
     os.makedirs(ARTIFACTS, exist_ok=True)
-    path = os.path.join(ARTIFACTS, name)
-    wait_for(lambda: colour_count(desk.screenshot(path)) > painted_colours, timeout=timeout,
-             interval=0.5)
-    return path
+    return desk.screenshot_when_painted(os.path.join(ARTIFACTS, name), painted_colours, timeout)
 
 
 class LauncherTestCase(unittest.TestCase):
@@ -250,9 +248,7 @@ class LauncherTestCase(unittest.TestCase):
         self.desk = HeadlessDesktop(window_manager=True,
                                     extra_env={"MODARO_SAMPLE_TEST_ENDPOINTS": "1"}).__enter__()
         self.addCleanup(self.desk.__exit__, None, None, None)
-        if not wait_for(lambda: window_manager_running(self.desk), timeout=20):
-            raise RuntimeError("the window manager did not start on the test display")
-        self.addCleanup(lambda: wait_for(lambda: not port_open(), timeout=10))
+        self.addCleanup(lambda: wait_until_gone(port_open, 30, "the workbench port to be free"))
         self.addCleanup(stop_session_processes, self.desk)
 
     def launcher(self, *args, env=None, program=None):

@@ -24,8 +24,8 @@ if __name__ == "__main__":
     from launcher_e2e import rerun_in_private_network
     rerun_in_private_network()
 
-from launcher_e2e import (ARTIFACTS, HeadlessDesktop, LauncherRun, ServiceOnPort, port_open,  # noqa: E402
-                          wait_for)
+from launcher_e2e import (ARTIFACTS, HeadlessDesktop, ServiceOnPort, port_open,  # noqa: E402
+                          open_workbench, wait_until)
 
 BELL_LISTENER = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("MODARO_BELL_LISTENER", "")
 SCREENSHOTS = os.environ.get("MODARO_MENUS_SCREENSHOTS", ARTIFACTS)
@@ -77,11 +77,7 @@ class MenusEndToEnd(unittest.TestCase):
         try:
             cls.bells = Bells(cls.desk)
             cls.service = ServiceOnPort(cls.desk)
-            cls.run_ = LauncherRun(cls.desk)
-            if not wait_for(lambda: cls.records_of("preferences"), timeout=60):
-                raise RuntimeError("the workbench page never reported its preferences:\n"
-                                   + cls.run_.log())
-            cls.window = wait_for(lambda: cls.desk.find_windows("^衣境 "), timeout=20)[0]
+            cls.run_, cls.window = open_workbench(cls.desk, cls.records_of, "preferences")
         except BaseException:
             cls.tearDownClass()
             raise
@@ -117,7 +113,7 @@ class MenusEndToEnd(unittest.TestCase):
         self.desk.key(*keys)
 
     def wait_hooks(self, count, timeout=20):
-        found = wait_for(lambda: len(self.hooks()) >= count and self.hooks(), timeout=timeout)
+        found = wait_until(lambda: len(self.hooks()) >= count and self.hooks(), timeout)
         self.assertTrue(found, f"fewer than {count} hook calls: {self.hooks()}")
         return found
 
@@ -152,7 +148,7 @@ class MenusEndToEnd(unittest.TestCase):
             same = digest == previous[0]
             previous[0] = digest
             return same
-        self.assertTrue(wait_for(settled, timeout=20, interval=0.3), "the screen never settled")
+        wait_until(settled, 20, "the screen never settled", interval=0.3)
         return path
 
     def projects_requests(self):
@@ -202,7 +198,7 @@ class MenusEndToEnd(unittest.TestCase):
             calls = len(self.hooks())
             self.key(key)
             self.assertEqual(self.wait_hooks(calls + 1)[-1][0], hook)
-            self.assertTrue(wait_for(lambda: self.bells.heard() > before, timeout=20), steering)
+            wait_until(lambda: self.bells.heard() > before, 20, steering)
             # A command the page takes after it: once its record is there, the first
             # command's completion has long run, and no second bell came.
             self.key("ctrl+z")
@@ -211,11 +207,11 @@ class MenusEndToEnd(unittest.TestCase):
         # A page without the hook answers like one that declines.
         test_call("reset")
         removed = test_call("command", {"remove-hook": "modaroShowAppPreferences"})["id"]
-        self.assertTrue(wait_for(lambda: [r for r in self.records_of("hook-removed")
-                                          if r.get("command") == removed]))
+        wait_until(lambda: [r for r in self.records_of("hook-removed")
+                                          if r.get("command") == removed], 30)
         before = self.bells.heard()
         self.key("ctrl+comma")
-        self.assertTrue(wait_for(lambda: self.bells.heard() > before, timeout=20))
+        wait_until(lambda: self.bells.heard() > before, 20)
         self.key("ctrl+z")
         self.wait_hooks(1)
         self.assertEqual(self.bells.heard(), before + 1)
@@ -226,9 +222,9 @@ class MenusEndToEnd(unittest.TestCase):
         lists fetched at both openings have arrived."""
         requests = self.projects_requests()
         self.open_menu(1)
-        self.assertTrue(wait_for(lambda: self.projects_requests() > requests, timeout=10))
+        wait_until(lambda: self.projects_requests() > requests, 10)
         self.key("Down", "Down", "Right")
-        self.assertTrue(wait_for(lambda: self.projects_requests() > requests + 1, timeout=10))
+        wait_until(lambda: self.projects_requests() > requests + 1, 10)
         self.stable_screen("modaro-menus-recent-settling.png")
         self.key(*(["Down"] * (number - 1)), "Return")
 
@@ -256,8 +252,8 @@ class MenusEndToEnd(unittest.TestCase):
             "const range = document.createRange(); range.selectNodeContents(p);"
             "const selection = getSelection(); selection.removeAllRanges();"
             "selection.addRange(range); return selection.toString();")})["id"]
-        record = wait_for(lambda: [r for r in self.records_of("evaluated")
-                                   if r.get("command") == selected])
+        record = wait_until(lambda: [r for r in self.records_of("evaluated")
+                                   if r.get("command") == selected], 30)
         self.assertTrue(record)
         self.assertEqual(record[0]["value"], text)
         self.key("ctrl+c")
@@ -267,7 +263,7 @@ class MenusEndToEnd(unittest.TestCase):
             result = self.desk.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
                                    text=True, timeout=10)
             return result.stdout == text
-        self.assertTrue(wait_for(clipboard, timeout=20), "the selection never reached the clipboard")
+        wait_until(clipboard, 20, "the selection never reached the clipboard")
 
     def menubar_text(self, name, height=90):
         """The text OCR reads in the window's top left corner, height pixels high (the
@@ -290,11 +286,11 @@ class MenusEndToEnd(unittest.TestCase):
         for title in titles["zh-CN"]:
             self.assertIn(title, chinese)
         done = test_call("command", {"set-preferences": {"theme": "light", "language": "en"}})["id"]
-        self.assertTrue(wait_for(lambda: [r for r in self.records_of("preferences")
-                                          if r.get("command") == done]))
-        self.assertTrue(wait_for(lambda: self.desk.find_windows("^Modaro "), timeout=20))
-        english = wait_for(lambda: (lambda text: all(t in text for t in titles["en"]) and text)(
-            self.menubar_text("modaro-menus-bar-en.png")), timeout=20, interval=0.5)
+        wait_until(lambda: [r for r in self.records_of("preferences")
+                                          if r.get("command") == done], 30)
+        wait_until(lambda: self.desk.find_windows("^Modaro "), 20)
+        english = wait_until(lambda: (lambda text: all(t in text for t in titles["en"]) and text)(
+            self.menubar_text("modaro-menus-bar-en.png")), 20, interval=0.5)
         self.assertTrue(english, "the menu bar never read in English")
         for title in titles["zh-CN"]:
             self.assertNotIn(title, english)
@@ -315,13 +311,13 @@ class MenusEndToEnd(unittest.TestCase):
                                 ("en", "light")):
             done = test_call("command", {"set-preferences": {"theme": theme,
                                                              "language": language}})["id"]
-            self.assertTrue(wait_for(lambda: [r for r in self.records_of("preferences")
-                                              if r.get("command") == done]))
+            wait_until(lambda: [r for r in self.records_of("preferences")
+                                              if r.get("command") == done], 30)
             self.focus_page()
             requests = self.projects_requests()
             self.open_menu(1)
             self.key("Down", "Down", "Right")
-            self.assertTrue(wait_for(lambda: self.projects_requests() >= requests + 2, timeout=10))
+            wait_until(lambda: self.projects_requests() >= requests + 2, 10)
             text = self.menubar_text(f"modaro-menus-file-recent-{language}-{theme}.png",
                                      height=500)
             self.key("Escape", "Escape", "Escape")
@@ -341,9 +337,9 @@ class MenusEndToEnd(unittest.TestCase):
                      {"path": folder, "anchor": [0.1, 0.1, 0.4]}):
             before = self.bells.heard()
             sent = test_call("command", {"post": "modaroShareProject", "body": body})["id"]
-            self.assertTrue(wait_for(lambda: [r for r in self.records_of("reply")
-                                              if r.get("command") == sent]))
-            self.assertTrue(wait_for(lambda: self.bells.heard() > before, timeout=20), body)
+            wait_until(lambda: [r for r in self.records_of("reply")
+                                              if r.get("command") == sent], 30)
+            wait_until(lambda: self.bells.heard() > before, 20, body)
             calls = len(self.hooks())
             self.key("ctrl+z")
             self.wait_hooks(calls + 1)
@@ -352,8 +348,8 @@ class MenusEndToEnd(unittest.TestCase):
         # the popover takes the keyboard here, so bells are not counted for it.)
         sent = test_call("command", {"post": "modaroShareProject",
                                      "body": {"path": folder, "anchor": [0.1, 0.1, 0.4, 0.2]}})["id"]
-        self.assertTrue(wait_for(lambda: [r for r in self.records_of("reply")
-                                          if r.get("command") == sent]))
+        wait_until(lambda: [r for r in self.records_of("reply")
+                                          if r.get("command") == sent], 30)
         text = self.menubar_text("modaro-menus-share.png", height=700)
         for choice in ("OpeninFileManager", "CopyPath", "CopyFolder"):
             self.assertIn(choice, text)

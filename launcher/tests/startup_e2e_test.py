@@ -7,7 +7,8 @@ import subprocess
 import unittest
 
 from launcher_e2e import (LAUNCHER, SERVICE_FOLDER, TIMED_SERVICE, LauncherTestCase, activate,
-                          page_loaded, post_json, save_screenshot, wait_for, write_preferences)
+                          page_loaded, post_json, save_screenshot, negative_window, wait_until,
+                          write_preferences)
 
 ALERT_TITLE = "衣境未能启动"
 
@@ -16,8 +17,8 @@ class StartupTest(LauncherTestCase):
     def test_a_healthy_service_is_used_with_one_probe_and_no_launch(self):
         service = self.service()
         run = self.launcher()
-        self.assertTrue(wait_for(page_loaded, timeout=40), "the workbench page never loaded")
-        self.assertTrue(wait_for(lambda: self.desk.find_windows("^Modaro |^衣境 "), timeout=10))
+        wait_until(page_loaded, 40, "the workbench page never loaded")
+        wait_until(lambda: self.desk.find_windows("^Modaro |^衣境 "), 10)
         self.assertEqual(service.health_probes(), 1)
         lines = run.log_lines()
         self.assertIn("notice: Local service is ready; opening the workbench window", lines)
@@ -37,9 +38,8 @@ class StartupTest(LauncherTestCase):
         run = self.launcher(env={"MODARO_RELEASE_VERSION": "stale", "MODARO_SAMPLE_START_DELAY": "1.5"})
         # The stored language titles the windows until the page reports its own (the sample
         # page starts in Chinese), so look while the service is still starting.
-        self.assertTrue(wait_for(lambda: self.desk.find_windows("^Modaro "), timeout=30),
-                        "the English title names the window")
-        self.assertTrue(wait_for(page_loaded, timeout=60), "the workbench page never loaded")
+        wait_until(lambda: self.desk.find_windows("^Modaro "), 30, "the English title names the window")
+        wait_until(page_loaded, 60, "the workbench page never loaded")
 
         launch = post_json("__test/launch")
         app_py = os.path.join(SERVICE_FOLDER, "app.py")
@@ -68,7 +68,7 @@ class StartupTest(LauncherTestCase):
     def test_a_different_edition_shows_the_other_version_alert_and_quits_after_it(self):
         self.service("--health", "wrong-edition")
         run = self.launcher()
-        alert = wait_for(lambda: self.desk.find_windows(ALERT_TITLE), timeout=20)
+        alert = wait_until(lambda: self.desk.find_windows(ALERT_TITLE), 20)
         self.assertTrue(alert, "no start failure alert")
         save_screenshot(self.desk, "alert-different-edition.png")
         self.assertIsNone(run.proc.poll(), "the alert waits for the user")
@@ -91,8 +91,7 @@ class StartupTest(LauncherTestCase):
         # sleeps (alive) before it would listen, so the wait keeps probing.
         service = self.service("--health", "slow", entry=TIMED_SERVICE)
         run = self.launcher(env={"MODARO_SAMPLE_START_DELAY": "60"})
-        arrivals = wait_for(lambda: len(service.probe_arrivals()) >= 4 and service.probe_arrivals(),
-                            timeout=40)
+        arrivals = wait_until(lambda: len(service.probe_arrivals()) >= 4 and service.probe_arrivals(), 40)
         self.assertTrue(arrivals, "fewer than four probes")
         self.assertIn("notice: Local service process started", run.log_lines())
         gaps = [later - earlier for earlier, later in zip(arrivals, arrivals[1:])]
@@ -110,25 +109,25 @@ class StartupTest(LauncherTestCase):
             self.assertLess(gap, 1.9, gaps)
 
     def dismiss_alert(self, missing="no start failure alert"):
-        alert = wait_for(lambda: self.desk.find_windows(ALERT_TITLE), timeout=30)
+        alert = wait_until(lambda: self.desk.find_windows(ALERT_TITLE), 30)
         self.assertTrue(alert, missing)
         activate(self.desk, alert[0])
         self.desk.key("Return")
 
     def close_the_startup_window(self):
         """Asks the window manager to close the startup window, as its close button does."""
-        startup = wait_for(lambda: self.desk.find_windows("^衣境 "), timeout=20)
+        startup = wait_until(lambda: self.desk.find_windows("^衣境 "), 20)
         self.assertTrue(startup, "no startup window")
         activate(self.desk, startup[0])
         self.desk.key("alt+F4")
         # A deliberate negative window: a granted close request is carried out well within it.
-        wait_for(lambda: False, timeout=1.0)
+        negative_window(1.0)
         self.assertEqual(self.desk.find_windows("^衣境 "), startup, "the startup window stays")
 
     def test_the_startup_window_refuses_to_close_and_the_workbench_still_opens(self):
         run = self.launcher(env={"MODARO_SAMPLE_START_DELAY": "6"})
         self.close_the_startup_window()
-        self.assertTrue(wait_for(page_loaded, timeout=60), "the workbench page never loaded")
+        wait_until(page_loaded, 60, "the workbench page never loaded")
         self.assertEqual(len(self.desk.find_windows("^衣境 ")), 1, "the workbench window alone")
         self.assertNotIn("CRITICAL", run.log())
 
@@ -159,14 +158,14 @@ class StartupTest(LauncherTestCase):
         self.install_desktop_entry()
         opened = self.desk.run(["gio", "open", "nimbra-modaro://start"], timeout=30)
         self.assertEqual(opened.returncode, 0)
-        self.assertTrue(wait_for(page_loaded, timeout=40))
+        wait_until(page_loaded, 40)
         second = self.desk.run([LAUNCHER, "nimbra-modaro://start"], timeout=30,
                                capture_output=True)
         self.assertEqual(second.returncode, 0, "the second launch hands over and ends")
         reopen = self.desk.run([LAUNCHER], timeout=30, capture_output=True)
         self.assertEqual(reopen.returncode, 0)
         # A deliberate negative window: the 0.45 s pause and any stray start would show here.
-        wait_for(lambda: False, timeout=1.5)
+        negative_window(1.5)
         self.assertEqual(service.health_probes(), 1, "one start only")
         self.assertEqual(len(self.desk.find_windows("^衣境 ")), 1)
 

@@ -5,7 +5,7 @@ import threading
 import unittest
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from launcher_e2e import LauncherTestCase, page_loaded, post_json, records, wait_for
+from launcher_e2e import LauncherTestCase, page_loaded, post_json, records, wait_until
 
 OUTSIDE_PAGE = "http://modaro-proxy-check.invalid/frame.html"
 
@@ -50,15 +50,13 @@ class WebViewTest(LauncherTestCase):
         self.addCleanup(proxy.stop)
         self.service()
         self.launcher(env={"http_proxy": proxy.url, "no_proxy": "", "NO_PROXY": ""})
-        loaded = wait_for(page_loaded, timeout=40)
+        loaded = wait_until(page_loaded, 40)
         self.assertTrue(loaded, f"the workbench page never loaded; the proxy saw {proxy.requests}")
         # The proxy is in use for any other host: a frame from elsewhere goes to it.
         command = post_json("__test/command", {"add-frame": OUTSIDE_PAGE})["id"]
-        self.assertTrue(wait_for(lambda: [r for r in records("frame-added") or []
-                                          if r.get("command") == command], timeout=20),
-                        "the page never took the command")
-        self.assertTrue(wait_for(lambda: f"GET {OUTSIDE_PAGE}" in proxy.requests, timeout=20),
-                        f"the frame did not go through the proxy: {proxy.requests}")
+        wait_until(lambda: [r for r in records("frame-added") or []
+                                          if r.get("command") == command], 20, "the page never took the command")
+        wait_until(lambda: f"GET {OUTSIDE_PAGE}" in proxy.requests, 20, f"the frame did not go through the proxy: {proxy.requests}")
         loopback = [r for r in proxy.requests if "127.0.0.1" in r or "localhost" in r]
         self.assertEqual(loopback, [], "the workbench went through the proxy")
 

@@ -1,6 +1,7 @@
 #include "picker/gtk/folder_chooser.hpp"
 
 #include "common/gobject_ptr.hpp"
+#include "common/gtk/raise_when_shown.hpp"
 #include "picker/chooser_placement.hpp"
 #include "picker/x11/desktop.hpp"
 
@@ -11,14 +12,11 @@ namespace modaro::picker {
 
 namespace {
 
-constexpr guint raiseIntervalMs = 120;
-
 struct ChooserRun {
     GtkWidget* dialog = nullptr; // owned by GTK's toplevel list until destroyed
     std::optional<Rect> target;
     std::optional<std::string> chosen;
     bool done = false;
-    guint raiseTimer = 0;
 };
 
 // On X11 the user's front window and the monitors are visible to us; elsewhere (Wayland)
@@ -45,23 +43,16 @@ std::optional<Rect> targetFrame(GdkDisplay* display) {
     return chooserTargetFrame(std::nullopt, layout);
 }
 
-// Places and raises the chooser once, at the first tick at which it is on screen.
-gboolean raiseWhenVisible(gpointer data) {
-    auto* run = static_cast<ChooserRun*>(data);
-    if (!gtk_widget_get_mapped(run->dialog)) {
-        return G_SOURCE_CONTINUE;
-    }
-    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(run->dialog));
+// Places the chooser over the user's front window (X11 only; see targetFrame).
+void place(GtkWindow* dialog, const std::optional<Rect>& target) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(dialog));
     if (GDK_IS_X11_SURFACE(surface)) {
         GdkDisplay* display = gdk_surface_get_display(surface);
         gdk_x11_display_error_trap_push(display);
         placeAndRaise(gdk_x11_display_get_xdisplay(display), gdk_x11_surface_get_xid(surface),
-                      run->target);
+                      target);
         gdk_x11_display_error_trap_pop_ignored(display);
     }
-    gtk_window_present(GTK_WINDOW(run->dialog));
-    run->raiseTimer = 0;
-    return G_SOURCE_REMOVE;
 }
 
 std::optional<std::string> chosenFolder(GtkFileChooser* chooser) {
@@ -142,12 +133,12 @@ std::optional<std::string> chooseFolder(const std::string& prompt, const std::st
     }
     g_signal_connect(run.dialog, "response", G_CALLBACK(onResponse), &run);
     gtk_window_present(GTK_WINDOW(run.dialog));
-    run.raiseTimer = g_timeout_add(raiseIntervalMs, raiseWhenVisible, &run);
-    while (!run.done) {
-        g_main_context_iteration(nullptr, TRUE);
-    }
-    if (run.raiseTimer) {
-        g_source_remove(run.raiseTimer);
+    {
+        RaiseWhenShown raiser([&run] { return GTK_WINDOW(run.dialog); },
+                              [&run](GtkWindow* dialog) { place(dialog, run.target); });
+        while (!run.done) {
+            g_main_context_iteration(nullptr, TRUE);
+        }
     }
     gtk_window_destroy(GTK_WINDOW(run.dialog));
     while (g_main_context_pending(nullptr)) {

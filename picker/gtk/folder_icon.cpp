@@ -1,5 +1,6 @@
 #include "picker/gtk/folder_icon.hpp"
 
+#include "common/gdk_pixbuf/pixbuf_surface.hpp"
 #include "common/gobject_ptr.hpp"
 #include "picker/cairo/png_file.hpp"
 #include "picker/file_uris.hpp"
@@ -63,36 +64,10 @@ CairoSurfacePtr loadIcon(const std::string& path) {
     auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file_at_scale(
         path.c_str(), iconPixelSize, iconPixelSize, TRUE, &rawError));
     GErrorPtr error(rawError);
-    if (!pixbuf || gdk_pixbuf_get_bits_per_sample(pixbuf.get()) != 8) {
+    if (!pixbuf) {
         return nullptr;
     }
-    const int width = gdk_pixbuf_get_width(pixbuf.get());
-    const int height = gdk_pixbuf_get_height(pixbuf.get());
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf.get());
-    const bool hasAlpha = gdk_pixbuf_get_has_alpha(pixbuf.get());
-    CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-        return nullptr;
-    }
-    cairo_surface_flush(surface.get());
-    const guchar* source = gdk_pixbuf_read_pixels(pixbuf.get());
-    const int sourceStride = gdk_pixbuf_get_rowstride(pixbuf.get());
-    unsigned char* target = cairo_image_surface_get_data(surface.get());
-    const int targetStride = cairo_image_surface_get_stride(surface.get());
-    for (int y = 0; y < height; ++y) {
-        const guchar* in = source + std::size_t(y) * sourceStride;
-        auto* out = reinterpret_cast<std::uint32_t*>(target + std::size_t(y) * targetStride);
-        for (int x = 0; x < width; ++x, in += channels) {
-            const std::uint32_t a = hasAlpha ? in[3] : 255;
-            auto premultiply = [a](guchar c) {
-                return (std::uint32_t(c) * a + 127) / 255;
-            };
-            out[x] =
-                a << 24 | premultiply(in[0]) << 16 | premultiply(in[1]) << 8 | premultiply(in[2]);
-        }
-    }
-    cairo_surface_mark_dirty(surface.get());
-    return surface;
+    return premultipliedSurface(pixbuf.get(), true);
 }
 
 void tintSurface(cairo_surface_t* surface) {

@@ -10,7 +10,7 @@ import unittest
 
 import picker_e2e
 from headless import HeadlessDesktop
-from print_picker_wait import wait_for_window_manager, wait_until
+from waiting import wait_until
 
 PICKER = picker_e2e.take_program_argument()
 ATSPI_TEXTS = os.path.join(picker_e2e.HERE, "..", "..", "tools", "testkit", "picker_atspi_texts.py")
@@ -53,7 +53,6 @@ class ChooserCase(unittest.TestCase):
         self.desk = HeadlessDesktop(width=self.width, height=self.height,
                                     window_manager=True).__enter__()
         self.addCleanup(self.desk.__exit__, None, None, None)
-        wait_for_window_manager(self.desk)
         self.root = os.path.join(self.desk.home, "shoots")
         os.makedirs(os.path.join(self.root, "Spring Look ü", "selects"))
 

@@ -10,6 +10,7 @@ import unittest
 
 import picker_e2e
 from headless import HeadlessDesktop, find_processes
+from waiting import wait_until
 
 PICKER = picker_e2e.take_program_argument()
 
@@ -94,14 +95,13 @@ class PhotoClipboard(unittest.TestCase):
 
         # Another program takes the clipboard: the owner goes away.
         self.xclip_in(b"someone else's text")
-        self.assertTrue(self.desk.wait_for(lambda: not self.owners(), timeout=10),
-                        "owner ended after losing the clipboard")
+        wait_until(lambda: not self.owners(), 10, "owner ended after losing the clipboard")
         self.assertEqual(self.read(), b"[]", "text only: no files")
 
     def test_a_second_write_replaces_the_first_owner(self):
         self.assertEqual(self.picker("write", b'["/tmp/one.jpg"]').returncode, 0)
         self.assertEqual(self.picker("write", b'["/tmp/two.jpg"]').returncode, 0)
-        self.assertTrue(self.desk.wait_for(lambda: len(self.owners()) == 1, timeout=10))
+        wait_until(lambda: len(self.owners()) == 1, 10)
         self.assertEqual(json.loads(self.read()), ["/tmp/two.jpg"])
 
     def test_reads_files_copied_by_another_program(self):
@@ -124,7 +124,7 @@ class PhotoClipboard(unittest.TestCase):
         # Ending the owner leaves the clipboard without any owner.
         for pid in self.xclip_pids():
             os.kill(pid, signal.SIGTERM)
-        self.assertTrue(self.desk.wait_for(lambda: not self.xclip_pids(), timeout=5))
+        wait_until(lambda: not self.xclip_pids(), 5)
         self.assertEqual(self.read(), b"[]")
 
     @classmethod

@@ -9,7 +9,7 @@ import unittest
 
 import picker_e2e
 from headless import HeadlessDesktop, find_processes
-from print_picker_wait import wait_until
+from waiting import wait_until
 
 PICKER = picker_e2e.take_program_argument()
 SOCKET = "modaro-picker-wl"

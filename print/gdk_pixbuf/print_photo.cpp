@@ -1,5 +1,6 @@
 #include "print/gdk_pixbuf/print_photo.hpp"
 
+#include "common/gdk_pixbuf/pixbuf_surface.hpp"
 #include "common/gobject_ptr.hpp"
 #include "print/jpeg_header.hpp"
 #include "print/page_layout.hpp"
@@ -9,49 +10,6 @@
 
 namespace modaro::print {
 namespace {
-
-// Copies decoded pixels into a cairo image (premultiplied native-endian ARGB), without
-// GDK, which would need a display.
-CairoSurfacePtr surfaceOf(GdkPixbuf* pixbuf) {
-    const int width = gdk_pixbuf_get_width(pixbuf);
-    const int height = gdk_pixbuf_get_height(pixbuf);
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < (alpha ? 4 : 3)) {
-        return nullptr;
-    }
-    CairoSurfacePtr surface(cairo_image_surface_create(
-        alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-        return nullptr;
-    }
-    const guchar* source = gdk_pixbuf_read_pixels(pixbuf);
-    const int sourceStride = gdk_pixbuf_get_rowstride(pixbuf);
-    unsigned char* target = cairo_image_surface_get_data(surface.get());
-    const int targetStride = cairo_image_surface_get_stride(surface.get());
-    for (int y = 0; y < height; ++y) {
-        const guchar* in = source + static_cast<std::ptrdiff_t>(y) * sourceStride;
-        auto* out = reinterpret_cast<std::uint32_t*>(target +
-                                                     static_cast<std::ptrdiff_t>(y) * targetStride);
-        if (!alpha) {
-            for (int x = 0; x < width; ++x, in += channels) {
-                out[x] = 0xff000000u | (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) |
-                         std::uint32_t{in[2]};
-            }
-            continue;
-        }
-        for (int x = 0; x < width; ++x, in += channels) {
-            const std::uint32_t a = in[3];
-            const auto premultiplied = [a](std::uint32_t c) {
-                return (c * a + 127) / 255;
-            };
-            out[x] = (a << 24) | (premultiplied(in[0]) << 16) | (premultiplied(in[1]) << 8) |
-                     premultiplied(in[2]);
-        }
-    }
-    cairo_surface_mark_dirty(surface.get());
-    return surface;
-}
 
 struct SizeRequest {
     std::optional<Size> page;
@@ -106,7 +64,7 @@ std::optional<DecodedPhoto> decodePhoto(const PrintPhoto& photo, std::optional<S
     if (!written || !closed || !pixbuf) {
         return std::nullopt;
     }
-    CairoSurfacePtr surface = surfaceOf(pixbuf);
+    CairoSurfacePtr surface = premultipliedSurface(pixbuf);
     if (!surface) {
         return std::nullopt;
     }

@@ -2,10 +2,31 @@
 
 #include "common/gobject_ptr.hpp"
 #include "print/exact_paper.hpp"
-#include "print/gtk/front_raiser.hpp"
+#include "common/gtk/raise_when_shown.hpp"
 
 namespace modaro::print {
 namespace {
+
+// The print dialog among the program's windows: the modal one, else the first visible.
+GtkWindow* printDialogWindow() {
+    GList* toplevels = gtk_window_list_toplevels();
+    GtkWindow* modal = nullptr;
+    GtkWindow* firstVisible = nullptr;
+    for (GList* item = toplevels; item; item = item->next) {
+        auto* window = GTK_WINDOW(item->data);
+        if (!gtk_widget_get_visible(GTK_WIDGET(window))) {
+            continue;
+        }
+        if (!modal && gtk_window_get_modal(window)) {
+            modal = window;
+        }
+        if (!firstVisible) {
+            firstVisible = window;
+        }
+    }
+    g_list_free(toplevels);
+    return modal ? modal : firstVisible;
+}
 
 struct DialogState {
     PhotoPrintView* view = nullptr;
@@ -99,7 +120,9 @@ PrintDialogResult runPrintDialog(PhotoPrintView& view, GtkPrintSettings* setting
 
     GtkPrintOperationResult result;
     {
-        FrontRaiser raiser;
+        // The dialog, or an alert of its own above it, comes to the front once shown.
+        RaiseWhenShown raiser(printDialogWindow,
+                              [](GtkWindow* window) { gtk_window_set_keep_above(window, TRUE); });
         result =
             gtk_print_operation_run(op, GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, nullptr, nullptr);
     }

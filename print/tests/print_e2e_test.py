@@ -22,7 +22,7 @@ from cups_server import (GENERIC_PDF_MODEL, INKJET_MODEL, SELPHY_MODEL, PrivateC
 from headless import HeadlessDesktop  # noqa: E402
 from print_fixtures import (a4_page, damage, inked_bounds, is_white, pdf_images,  # noqa: E402
                             render_page, write_pdf, write_photo)
-from print_picker_wait import wait_for_window_manager, wait_until  # noqa: E402
+from waiting import wait_until  # noqa: E402
 
 BIN = os.path.abspath(os.environ.get("MODARO_PRINT_BIN", "")) if os.environ.get("MODARO_PRINT_BIN") else ""
 A4 = (595.276, 841.89)
@@ -51,7 +51,6 @@ class PrintDialogTest(unittest.TestCase):
             cls.cups.add_queue("Office2", GENERIC_PDF_MODEL, enabled=False)
             cls.desk = HeadlessDesktop(window_manager=True,
                                        extra_env={"CUPS_SERVER": cls.cups.server}).__enter__()
-            wait_for_window_manager(cls.desk)
         except BaseException:
             cls.cups.__exit__(None, None, None)
             raise

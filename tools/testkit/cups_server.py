@@ -23,7 +23,7 @@ import socket
 import subprocess
 import tempfile
 
-from print_picker_wait import WaitTimeout, wait_until
+from waiting import WaitTimeout, wait_until
 
 SELPHY_MODEL = "gutenprint.5.3://canon-cp1300/expert"
 INKJET_MODEL = "gutenprint.5.3://bjc-PIXMA-iP110/expert"
@@ -193,11 +193,6 @@ class PrivateCups:
     def spooled_document(self, job_id):
         """The path of the first document cupsd spooled for this job."""
         return os.path.join(self.root, "spool", "d%05d-001" % job_id)
-
-    def wait_for_jobs(self, count, timeout=30):
-        """Waits until the server holds at least `count` jobs; returns them."""
-        return wait_until(lambda: (jobs := self.job_ids()) if len(jobs) >= count else None,
-                          timeout, f"{count} jobs on the server")
 
 
 def pdf_page_sizes(path):

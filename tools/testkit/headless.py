@@ -5,7 +5,7 @@ Use it from tests run by the Debian interpreter (/usr/bin/python3):
 
     with HeadlessDesktop() as desk:
         proc = desk.spawn([launcher])
-        desk.wait_for(lambda: desk.find_windows("Modaro"), timeout=30)
+        wait_until(lambda: desk.find_windows("Modaro"), 30, "the Modaro window")
         desk.screenshot("/tmp/shot.png")
 """
 
@@ -14,7 +14,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
+from waiting import wait_until
 
 
 class HeadlessDesktop:
@@ -59,7 +59,7 @@ class HeadlessDesktop:
             if self.window_manager:
                 self._own(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
                                            stderr=subprocess.DEVNULL))
-                time.sleep(0.5)
+                self.wait_for_window_manager()
         except BaseException:
             self.__exit__(None, None, None)
             raise
@@ -141,17 +141,21 @@ class HeadlessDesktop:
         self.run(["import", "-window", "root", path], timeout=30, check=True)
         return path
 
-    @staticmethod
-    def wait_for(predicate, timeout=30.0, interval=0.1):
-        """Polls predicate until it returns something true; returns it, or None on timeout."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = predicate()
-            if value:
-                return value
-            if time.monotonic() >= deadline:
-                return None
-            time.sleep(interval)
+    def screenshot_when_painted(self, path, painted_colours=500, timeout=15):
+        """A screenshot taken once the screen shows more than plain window colours: a
+        page reports that it loaded before its first paint."""
+        return wait_until(lambda: colour_count(self.screenshot(path)) > painted_colours and path,
+                          timeout, f"the screen to show more than {painted_colours} colours",
+                          interval=0.5)
+
+    def wait_for_window_manager(self, timeout=20):
+        """Waits until the window manager runs: it names its check window on the root
+        window (_NET_SUPPORTING_WM_CHECK)."""
+        def announced():
+            shown = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                             capture_output=True, text=True, timeout=10).stdout
+            return "window id" in shown and shown
+        return wait_until(announced, timeout, "the window manager's check window")
 
 
 def stop_process(proc, grace=3.0):
@@ -163,6 +167,12 @@ def stop_process(proc, grace=3.0):
     except subprocess.TimeoutExpired:
         proc.kill()
         proc.wait()
+
+
+def colour_count(path):
+    """How many distinct colours an image holds."""
+    result = subprocess.run(["identify", "-format", "%k", path], capture_output=True, text=True)
+    return int(result.stdout or 0)
 
 
 def free_tcp_port():

@@ -8,7 +8,7 @@ import json
 import sys
 
 import gi
-from print_picker_wait import WaitTimeout, wait_until
+from waiting import WaitTimeout, wait_until
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402

@@ -6,7 +6,6 @@ has loaded, saves a screenshot, prints its path, and stops everything it started
 import json
 import os
 import signal
-import subprocess
 import sys
 import tempfile
 import time
@@ -14,6 +13,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from headless import HeadlessDesktop, stop_process  # noqa: E402
+from waiting import WaitTimeout, wait_until  # noqa: E402
 
 WORKBENCH = "http://127.0.0.1:9786/"
 
@@ -36,12 +36,12 @@ def main():
     # The user's own home and preferences: this is a real run, not a test.
     with HeadlessDesktop(window_manager=True, private_home=False) as desk:
         proc = desk.spawn([launcher, *sys.argv[2:]])
-        if not desk.wait_for(page_loaded, timeout=120):
-            print("The workbench page did not load within 120 s; see the launcher's output above.",
-                  file=sys.stderr)
+        try:
+            wait_until(page_loaded, 120, "the workbench page")
+            desk.screenshot_when_painted(shot, timeout=30)
+        except WaitTimeout as timeout:
+            print(f"{timeout}; see the launcher's output above.", file=sys.stderr)
             return 1
-        time.sleep(2)  # let the page paint
-        desk.screenshot(shot)
         stop_process(proc)
         try:
             os.kill(fetch_json("__test/launch")["pid"], signal.SIGTERM)
