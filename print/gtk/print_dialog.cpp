@@ -1,8 +1,8 @@
 #include "print/gtk/print_dialog.hpp"
 
 #include "common/gobject_ptr.hpp"
-#include "print/exact_paper.hpp"
 #include "common/gtk/raise_when_shown.hpp"
+#include "print/exact_paper.hpp"
 
 namespace modaro::print {
 namespace {
