@@ -30,6 +30,7 @@ class HeadlessDesktop:
         self.home = None
         self._owned = []  # processes we started and must stop, newest last
         self._tmp = None
+        self._window_manager = None
 
     # -- lifecycle ---------------------------------------------------------
     def __enter__(self):
@@ -57,8 +58,9 @@ class HeadlessDesktop:
             self.env = env
             env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
             if self.window_manager:
-                self._own(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.DEVNULL))
+                with open(os.path.join(self._tmp, "openbox.log"), "wb") as log:
+                    self._window_manager = self._own(subprocess.Popen(
+                        ["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=log))
                 self.wait_for_window_manager()
         except BaseException:
             self.__exit__(None, None, None)
@@ -148,10 +150,14 @@ class HeadlessDesktop:
                           timeout, f"the screen to show more than {painted_colours} colours",
                           interval=0.5)
 
-    def wait_for_window_manager(self, timeout=20):
+    def wait_for_window_manager(self, timeout=60):
         """Waits until the window manager runs: it names its check window on the root
-        window (_NET_SUPPORTING_WM_CHECK)."""
+        window (_NET_SUPPORTING_WM_CHECK). One that ended says why at once."""
         def announced():
+            if self._window_manager.poll() is not None:
+                with open(os.path.join(self._tmp, "openbox.log"), errors="replace") as log:
+                    raise RuntimeError(f"openbox ended with status "
+                                       f"{self._window_manager.returncode}: {log.read()}")
             shown = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                              capture_output=True, text=True, timeout=10).stdout
             return "window id" in shown and shown
