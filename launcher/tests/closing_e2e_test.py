@@ -22,7 +22,7 @@ if __name__ == "__main__":
     rerun_in_private_network()
 
 from launcher_e2e import (ARTIFACTS, SERVICE_FOLDER, LauncherTestCase, port_open,  # noqa: E402
-                          post_json, records, wait_for, write_preferences)
+                          post_json, records, wait_for)
 
 WINDOW_CLOSER = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("MODARO_WINDOW_CLOSER", "")
 NOTES = os.path.join(SERVICE_FOLDER, "web", "release-notes.txt")
@@ -41,15 +41,39 @@ class ClosingEndToEnd(LauncherTestCase):
         super().setUp()
 
     # -- helpers -------------------------------------------------------------
-    def start(self, theme="light"):
-        write_preferences(self.desk, WorkbenchAppearancePreference=theme)
+    def start(self, theme=None):
         service = self.service()
+        run, window = self.open_workbench(theme)
+        return service, run, window
+
+    def open_workbench(self, theme=None):
+        """A launcher with its workbench page loaded; the page's appearance preference
+        set to theme, if given (the page keeps its own and the launcher follows it)."""
         run = self.launcher()
         self.assertTrue(wait_for(lambda: records("preferences"), timeout=90),
                         "the workbench page never reported its preferences:\n" + run.log())
         window = wait_for(lambda: self.desk.find_windows("^衣境 "), timeout=20)
         self.assertTrue(window, "no workbench window")
-        return service, run, window[0]
+        if theme:
+            self.set_theme(theme, window[0])
+        return run, window[0]
+
+    def set_theme(self, theme, window):
+        """The page takes the theme, and the launcher has followed: the workbench
+        window's title bar shows that look."""
+        command = post_json("__test/command", {"set-preferences": {"theme": theme}})["id"]
+        self.assertTrue(wait_for(lambda: [r for r in records("preferences")
+                                          if r.get("command") == command and r["posted"]]))
+        bar = os.path.join(self.desk.home, "titlebar.png")
+
+        def followed():
+            self.desk.run(["import", "-window", window, bar], timeout=30, check=True)
+            mean = subprocess.run(["convert", bar, "-crop", "400x24+0+4", "-colorspace", "Gray",
+                                   "-format", "%[fx:mean]", "info:"], capture_output=True,
+                                  text=True).stdout
+            return (float(mean or 0.5) < 0.5) == (theme == "dark")
+        self.assertTrue(wait_for(followed, timeout=20, interval=0.3),
+                        f"the workbench window's title bar did not turn {theme}")
 
     def page(self, script):
         """Runs script as the page's own and gives its value."""
@@ -147,14 +171,9 @@ class ClosingEndToEnd(LauncherTestCase):
         """The panel alone, once it has painted its text in the expected look."""
         os.makedirs(ARTIFACTS, exist_ok=True)
         path = os.path.join(ARTIFACTS, name)
-        whole = os.path.join(self.desk.home, "screen.png")
 
         def painted():
-            self.desk.screenshot(whole)
-            geometry = self.desk.window_geometry(panel)
-            subprocess.run(["convert", whole, "-crop",
-                            f"{geometry['WIDTH']}x{geometry['HEIGHT']}+{geometry['X']}+{geometry['Y']}",
-                            "+repage", path], check=True)
+            self.desk.run(["import", "-window", panel, path], timeout=30, check=True)
             colours = subprocess.run(["identify", "-format", "%k", path], capture_output=True,
                                      text=True).stdout
             mean = subprocess.run(["convert", path, "-colorspace", "Gray", "-format",
@@ -245,9 +264,7 @@ class ClosingEndToEnd(LauncherTestCase):
         self.assertEqual(self.notes_text(notes), first)
 
         # The page turns dark: the release notes follow; the About panel is built dark.
-        post_json("__test/command", {"set-preferences": {"theme": "dark"}})
-        self.assertTrue(wait_for(lambda: [r for r in records("preferences")
-                                          if r.get("theme") == "dark"]))
+        self.set_theme("dark", window)
         self.screenshot(notes, "modaro-release-notes-dark.png", dark=True)
         about = self.opens_in_front("show-about", "关于衣境", window)
         self.screenshot(about, "modaro-about-dark.png", dark=True)
@@ -263,10 +280,7 @@ class ClosingEndToEnd(LauncherTestCase):
 
         # The next start reads the file as it is now; the About panel opens light.
         post_json("__test/reset")
-        write_preferences(self.desk, WorkbenchAppearancePreference="light")
-        run = self.launcher()
-        self.assertTrue(wait_for(lambda: records("preferences"), timeout=90), run.log())
-        window = wait_for(lambda: self.desk.find_windows("^衣境 "), timeout=20)[0]
+        run, window = self.open_workbench("light")
         about = self.opens_in_front("show-about", "关于衣境", window)
         self.screenshot(about, "modaro-about-light.png", dark=False)
         self.desk.key("Escape")
