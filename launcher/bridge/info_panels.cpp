@@ -102,9 +102,9 @@ ReleaseNotesTexts releaseNotesTexts(bool english) {
 }
 
 std::string panelStyleSheet() {
+    // The release notes keep the system's regular size.
     std::string css = "window.modaro-panel .about-heading { font-size: 24px; font-weight: 600; }\n"
-                      "window.modaro-panel .about-text, window.modaro-panel .release-notes-text "
-                      "{ font-size: 14px; }\n";
+                      "window.modaro-panel .about-text { font-size: 14px; }\n";
     for (bool dark : {true, false}) {
         TitlebarColors colors = titlebarColors(dark);
         std::string w =

@@ -13,6 +13,7 @@ namespace, so the workbench port it uses is its own."""
 import os
 import subprocess
 import sys
+import threading
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -25,6 +26,7 @@ from launcher_e2e import (ARTIFACTS, SERVICE_FOLDER, LauncherTestCase, port_open
                           post_json, records, wait_for)
 
 WINDOW_CLOSER = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("MODARO_WINDOW_CLOSER", "")
+BELL_LISTENER = sys.argv[2] if len(sys.argv) > 2 else os.environ.get("MODARO_BELL_LISTENER", "")
 NOTES = os.path.join(SERVICE_FOLDER, "web", "release-notes.txt")
 PREPARE = "modaroPrepareToClose"
 # The hook answers through a promise that the test settles by calling settleClose.
@@ -36,8 +38,8 @@ PROMISED_HOOK = ("window.modaroSample.defineHook('modaroPrepareToClose', () => "
 class ClosingEndToEnd(LauncherTestCase):
 
     def setUp(self):
-        if not WINDOW_CLOSER:
-            raise unittest.SkipTest("no window_closer helper given")
+        if not WINDOW_CLOSER or not BELL_LISTENER:
+            raise unittest.SkipTest("the window_closer and bell_listener helpers are needed")
         super().setUp()
 
     # -- helpers -------------------------------------------------------------
@@ -186,8 +188,17 @@ class ClosingEndToEnd(LauncherTestCase):
         with open(NOTES, "rb") as original:
             kept = original.read()
         self.addCleanup(self.restore_notes, kept)
-        with open(NOTES, "w", encoding="utf-8") as notes:
-            notes.write(text)
+        with open(NOTES, "wb") as notes:
+            notes.write(text if isinstance(text, bytes) else text.encode())
+
+    def bells(self):
+        """A count of the bells rung on the display, as the listener hears them."""
+        listener = self.desk.spawn([BELL_LISTENER], stdout=subprocess.PIPE, text=True)
+        self.assertEqual(listener.stdout.readline().strip(), "ready")
+        heard = []
+        threading.Thread(target=lambda: [heard.append(1) for line in listener.stdout
+                                         if line.strip() == "bell"], daemon=True).start()
+        return heard
 
     @staticmethod
     def restore_notes(kept):
@@ -220,6 +231,13 @@ class ClosingEndToEnd(LauncherTestCase):
 
     def test_b_a_page_without_the_hook_closes_at_the_first_request(self):
         _, run, window = self.start()
+        # Release notes that are not UTF-8 text: a beep and no panel.
+        self.replace_notes(b"caf\xe9 notes\n")
+        heard = self.bells()
+        self.action("show-release-notes")
+        self.assertTrue(wait_for(lambda: heard, timeout=20), "no beep for unreadable notes")
+        self.assertEqual(self.desk.find_windows("^版本更新说明$"), [])
+
         removed = post_json("__test/command", {"remove-hook": PREPARE})["id"]
         self.assertTrue(wait_for(lambda: [r for r in records("hook-removed")
                                           if r.get("command") == removed and not r["present"]]))
