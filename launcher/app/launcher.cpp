@@ -14,6 +14,7 @@ Launcher::Launcher(Ports ports, LaunchContext context, Theme theme, bool english
       pickers_(ports.dialogs, ports.page, localizer(), [this] { cards_.showNextCameraCard(); }),
       folders_(ports.dialogs, localizer(), [this] { cards_.showNextCameraCard(); }),
       bridge_(appearance_, cards_, pickers_, folders_), router_(bridge_, workbench_),
+      closing_(ports.closing, appearance_),
       startup_(*this, {ports.shell, ports.probe, ports.spawner, ports.loop, ports.log}, context_) {}
 
 Localizer Launcher::localizer() const {

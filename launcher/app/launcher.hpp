@@ -6,6 +6,7 @@
 #include "launcher/app/startup.hpp"
 #include "launcher/app/startup_log.hpp"
 #include "launcher/app/theme.hpp"
+#include "launcher/app/window_closing.hpp"
 #include "launcher/bridge/message_router.hpp"
 #include "launcher/bridge/workbench_bridge.hpp"
 #include "launcher/cards/camera_cards.hpp"
@@ -46,6 +47,8 @@ public:
         VolumeSource& volumes;
         WorkbenchPage& page;
         ImportDialogs& dialogs;
+        // Closing the workbench window and quitting.
+        ClosingShell& closing;
     };
 
     Launcher(Ports ports, LaunchContext context, Theme theme, bool english);
@@ -78,6 +81,8 @@ public:
     MessageRouter& messageRouter() { return router_; }
     // The camera card queue and its offers.
     CameraCards& cameraCards() { return cards_; }
+    // Window closes and quits, asked of the page first.
+    WindowClosing& closing() { return closing_; }
     const std::string& edition() const { return edition_; }
     const std::string& workbench() const { return workbench_; }
     const LaunchContext& context() const { return context_; }
@@ -102,6 +107,7 @@ private:
     ProjectFolderChooser folders_;
     WorkbenchBridge bridge_;
     MessageRouter router_;
+    WindowClosing closing_;
     // Declared last: it reads the values above through this object.
     StartupSequence startup_;
 };

@@ -45,6 +45,12 @@ void MenuCommands::perform(MenuCommand command, const std::optional<std::string>
     case MenuCommand::openCreativeGuidance:
         shell_.openInBrowser(teamWebsite_);
         return;
+    case MenuCommand::showAbout:
+        shell_.showAbout();
+        return;
+    case MenuCommand::showReleaseNotes:
+        shell_.showReleaseNotes();
+        return;
     case MenuCommand::undo:
         editCommand(EditCommand::undo);
         return;

@@ -47,6 +47,9 @@ public:
     virtual bool isFolder(const std::string& path) const = 0;
     virtual std::optional<ViewBounds> workbenchViewBounds() const = 0;
     virtual void showSharingPicker(const std::string& path, const ShareAnchor& anchor) = 0;
+    // The About and release-notes panels: built once, brought forward afterwards.
+    virtual void showAbout() = 0;
+    virtual void showReleaseNotes() = 0;
 };
 
 // Carries out the menu bar's commands: the page is asked first through its command

@@ -130,11 +130,6 @@ bool menuCommandEnabled(MenuCommand command, bool workbenchPreferencesReady) {
     switch (command) {
     case MenuCommand::showWorkbenchPreferences:
         return workbenchPreferencesReady;
-    case MenuCommand::showAbout:
-    case MenuCommand::showReleaseNotes:
-        // Their panels are not part of this build: an item that does nothing is not
-        // offered.
-        return false;
     default:
         return true;
     }

@@ -13,7 +13,7 @@ LauncherApplication::LauncherApplication()
     : application_(GObjectPtr<GtkApplication>::adopt(
           gtk_application_new(applicationId, G_APPLICATION_HANDLES_OPEN))),
       preferences_(Preferences::fileFor(applicationId)), log_(logSink_, privateLoggingEnabled()),
-      windows_(application_.get(), preferences_), menus_(application_.get(), windows_) {
+      windows_(application_.get(), preferences_), menus_(application_.get(), windows_, panels_) {
     g_signal_connect(application_.get(), "startup", G_CALLBACK(onStartup), this);
     g_signal_connect(application_.get(), "activate", G_CALLBACK(onActivate), this);
     g_signal_connect(application_.get(), "open", G_CALLBACK(onOpen), this);
@@ -41,14 +41,20 @@ void LauncherApplication::onStartup(GApplication*, gpointer data) {
     self->launcher_ = std::make_unique<Launcher>(
         Launcher::Ports{self->windows_, self->probe_, self->spawner_, self->loop_, self->log_,
                         self->appearance_, self->preferenceStore_, self->nativeAppearance_,
-                        self->volumes_, self->page_, self->sheets_},
+                        self->volumes_, self->page_, self->sheets_, self->closing_},
         gatherLaunchContext(), initialTheme(self->preferences_.string(Launcher::themeKey)),
         initialEnglish(self->preferences_.string(Launcher::languageKey)));
     self->windows_.attach(*self->launcher_);
+    self->panels_.attach(*self->launcher_);
+    self->closing_.attach(*self->launcher_);
     self->menus_.attach(*self->launcher_);
     self->launcher_->routeProjectSharing(
         [self](const nlohmann::json& body) { self->menus_.commands().showProjectSharing(body); });
     self->launcher_->applicationDidFinishLaunching();
+}
+
+void LauncherApplication::removeFromPreviews(GtkWindow* window) {
+    g_object_set_data(G_OBJECT(window), previewMark, nullptr);
 }
 
 void LauncherApplication::onActivate(GApplication*, gpointer data) {

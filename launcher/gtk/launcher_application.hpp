@@ -4,6 +4,8 @@
 #include "common/preferences.hpp"
 #include "launcher/app/launcher.hpp"
 #include "launcher/gtk/card_import_dialogs.hpp"
+#include "launcher/gtk/closing_shell.hpp"
+#include "launcher/gtk/info_panels.hpp"
 #include "launcher/gtk/menus.hpp"
 #include "launcher/gtk/native_appearance.hpp"
 #include "launcher/gtk/window_shell.hpp"
@@ -41,6 +43,10 @@ private:
     static void onActivate(GApplication* application, gpointer self);
     static void onOpen(GApplication* application, GFile** files, int count, const char* hint,
                        gpointer self);
+    // A closed window leaves the preview windows: those marked with previewMark by the
+    // navigation side. Closing the workbench window leaves the other previews open.
+    static void removeFromPreviews(GtkWindow* window);
+    static constexpr const char* previewMark = "modaro-preview";
 
     GObjectPtr<GtkApplication> application_;
     Preferences preferences_;
@@ -51,12 +57,14 @@ private:
     GlibMainLoop loop_;
     PortalAppearance appearance_;
     WindowShell windows_;
+    InfoPanels panels_{windows_};
     PreferencesFileStore preferenceStore_{preferences_};
     Menus menus_;
-    NativeAppearance nativeAppearance_{windows_, menus_};
+    NativeAppearance nativeAppearance_{windows_, menus_, panels_};
     GioVolumeSource volumes_;
     BridgedWorkbenchPage page_{windows_};
     WorkbenchSheets sheets_{windows_};
+    GtkClosingShell closing_{application_.get(), windows_, menus_, panels_, removeFromPreviews};
     // Made at startup, in the primary instance only.
     std::unique_ptr<Launcher> launcher_;
     // True until the first main-loop iteration: the activation GApplication sends for

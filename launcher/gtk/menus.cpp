@@ -1,6 +1,7 @@
 #include "launcher/gtk/menus.hpp"
 
 #include "launcher/app/launcher.hpp"
+#include "launcher/gtk/info_panels.hpp"
 #include "launcher/gtk/sharing_popover.hpp"
 #include "launcher/gtk/window_shell.hpp"
 
@@ -115,8 +116,8 @@ EditAction editActionOf(MenuCommand command) {
 
 } // namespace
 
-Menus::Menus(GtkApplication* application, WindowShell& windows)
-    : application_(application), windows_(windows),
+Menus::Menus(GtkApplication* application, WindowShell& windows, InfoPanels& panels)
+    : application_(application), windows_(windows), panels_(panels),
       menubar_(GObjectPtr<GMenu>::adopt(g_menu_new())) {}
 
 Menus::~Menus() {
@@ -405,7 +406,8 @@ void Menus::standardAction(MenuCommand command) {
     GtkWindow* window = keyWindow();
     switch (command) {
     case MenuCommand::quit:
-        windows_.quit();
+        // The page is asked first; its answer quits or keeps the application running.
+        launcher_->closing().applicationShouldTerminate();
         return;
     case MenuCommand::closeWindow:
         if (window) {
@@ -495,6 +497,20 @@ void Menus::showSharingPicker(const std::string& path, const ShareAnchor& anchor
     if (bridge && bridge->view()) {
         sharing_->show(GTK_WIDGET(bridge->view()), path, anchor, launcher_->english());
     }
+}
+
+void Menus::dropSharingPicker() {
+    if (sharing_) {
+        sharing_->close();
+    }
+}
+
+void Menus::showAbout() {
+    panels_.showAbout();
+}
+
+void Menus::showReleaseNotes() {
+    panels_.showReleaseNotes();
 }
 
 } // namespace modaro::launcher

@@ -14,6 +14,7 @@ namespace modaro::launcher {
 class Launcher;
 class WindowShell;
 class SharingPopover;
+class InfoPanels;
 
 // The menu bar under the title bar of the application's windows, its actions and
 // accelerators, and the desktop side of the menu commands.
@@ -24,7 +25,7 @@ class SharingPopover;
 // popovers are hooked again whenever the menubar builds new ones.
 class Menus final : public MenuShell {
 public:
-    Menus(GtkApplication* application, WindowShell& windows);
+    Menus(GtkApplication* application, WindowShell& windows, InfoPanels& panels);
     ~Menus() override;
     Menus(const Menus&) = delete;
     Menus& operator=(const Menus&) = delete;
@@ -36,6 +37,8 @@ public:
     // Enables the items as validation decides now.
     void validate();
     MenuCommands& commands() { return *commands_; }
+    // The workbench window is closing: its sharing picker goes with it.
+    void dropSharingPicker();
 
     // MenuShell
     bool hasMainWindow() const override;
@@ -53,6 +56,8 @@ public:
     bool isFolder(const std::string& path) const override;
     std::optional<ViewBounds> workbenchViewBounds() const override;
     void showSharingPicker(const std::string& path, const ShareAnchor& anchor) override;
+    void showAbout() override;
+    void showReleaseNotes() override;
 
 private:
     struct ActionTarget {
@@ -71,6 +76,7 @@ private:
 
     GtkApplication* application_;
     WindowShell& windows_;
+    InfoPanels& panels_;
     Launcher* launcher_ = nullptr;
     std::unique_ptr<MenuCommands> commands_;
     std::unique_ptr<SharingPopover> sharing_;

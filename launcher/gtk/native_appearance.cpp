@@ -20,7 +20,7 @@ void NativeAppearance::retitleMainWindow(const std::string& title) {
 }
 
 void NativeAppearance::recolourNativeWindows(bool dark) {
-    // Preview windows and the release notes panel join here once they exist.
+    // Preview windows join here once they exist.
     if (GtkWindow* window = windows_.mainWindow()) {
         WorkbenchTitlebar::refreshTitle(window);
         WorkbenchTitlebar::apply(window, dark);
@@ -28,6 +28,7 @@ void NativeAppearance::recolourNativeWindows(bool dark) {
     if (GtkWindow* window = windows_.startupWindow()) {
         WorkbenchTitlebar::apply(window, dark);
     }
+    panels_.recolour(dark);
 }
 
 void NativeAppearance::runInWorkbenchPage(const std::string& script) {

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "launcher/app/appearance.hpp"
+#include "launcher/gtk/info_panels.hpp"
 #include "launcher/gtk/menus.hpp"
 #include "launcher/gtk/window_shell.hpp"
 
 namespace modaro::launcher {
 
 // The native chrome that follows the page's appearance and language: the workbench
-// window's title and title bar, the startup window, and the page's system
-// appearance hook.
+// window's title and title bar, the startup window, the release-notes panel, and
+// the page's system appearance hook.
 class NativeAppearance final : public AppearanceShell {
 public:
-    NativeAppearance(WindowShell& windows, Menus& menus) : windows_(windows), menus_(menus) {}
+    NativeAppearance(WindowShell& windows, Menus& menus, InfoPanels& panels)
+        : windows_(windows), menus_(menus), panels_(panels) {}
 
     void rebuildMenus() override;
     void validateMenus() override;
@@ -22,6 +24,7 @@ public:
 private:
     WindowShell& windows_;
     Menus& menus_;
+    InfoPanels& panels_;
 };
 
 } // namespace modaro::launcher

@@ -19,10 +19,11 @@ public:
 
     // Replaces the popover shown last.
     void show(GtkWidget* view, const std::string& folder, const ShareAnchor& anchor, bool english);
+    // Takes the popover away; called before its web view goes, too.
+    void close();
 
 private:
     static void onChoice(GtkButton* button, gpointer self);
-    void close();
 
     // Owned through its parent; kept until the next one replaces it.
     GtkWidget* popover_ = nullptr;

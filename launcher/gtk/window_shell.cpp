@@ -131,6 +131,17 @@ void WindowShell::quit() {
     g_application_quit(G_APPLICATION(application_));
 }
 
+void WindowShell::forgetMainWindow() {
+    if (mainWebView_) {
+        g_object_remove_weak_pointer(G_OBJECT(mainWebView_),
+                                     reinterpret_cast<gpointer*>(&mainWebView_));
+        mainWebView_ = nullptr;
+    }
+    if (GtkWindow* window = std::exchange(mainWindow_, nullptr)) {
+        g_signal_handlers_disconnect_by_data(window, this);
+    }
+}
+
 void WindowShell::onStartupWindowDestroyed(GtkWidget* window, gpointer data) {
     auto* self = static_cast<WindowShell*>(data);
     if (self->startupWindow_ == GTK_WINDOW(window)) {

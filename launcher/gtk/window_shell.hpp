@@ -43,6 +43,8 @@ public:
     GtkWindow* mainWindow() const { return mainWindow_; }
     GtkWindow* startupWindow() const { return startupWindow_; }
     ScriptBridge* scriptBridge() const { return webViews_ ? &webViews_->bridge() : nullptr; }
+    // The workbench window has closed: it and its web view are no longer ours.
+    void forgetMainWindow();
 
 private:
     static void onMainWindowDestroyed(GtkWidget* window, gpointer self);

@@ -1,6 +1,7 @@
 // The start-up sequence driven through fakes of the platform: a virtual clock, a
 // probe the test answers by hand, and a shell that records what it was asked to do.
 #include "card_fakes.hpp"
+#include "closing_fakes.hpp"
 #include "launcher/app/launcher.hpp"
 
 #include <deque>
@@ -155,6 +156,7 @@ protected:
     testing::FakeVolumes volumes;
     testing::ScriptedPage page;
     testing::ScriptedDialogs dialogs;
+    testing::RecordingClosingShell closing;
     StartupLog log{sink, false};
     std::filesystem::path state =
         std::filesystem::temp_directory_path() / ("modaro-seq-" + std::to_string(::getpid()));
@@ -169,7 +171,7 @@ protected:
         context.buildVersion = "17";
         launcher = std::make_unique<Launcher>(
             Launcher::Ports{shell, probe, spawner, loop, log, appearance, preferences,
-                            appearanceShell, volumes, page, dialogs},
+                            appearanceShell, volumes, page, dialogs, closing},
             context, theme, english);
     }
     void SetUp() override { make(); }

@@ -171,7 +171,7 @@ class MenusEndToEnd(unittest.TestCase):
         self.assertEqual(self.bells.heard(), 0)
 
     def test_2_menu_items_reach_their_hooks(self):
-        items = [((0, 0), ("modaroCheckForUpdates", [True])),
+        items = [((0, 1), ("modaroCheckForUpdates", [True])),
                  ((1, 3), ("modaroNativeProjectAction", ["rename", ""])),
                  ((1, 4), ("modaroNativeProjectAction", ["share", ""])),
                  ((1, 5), ("modaroNativeProjectAction", ["close", ""])),

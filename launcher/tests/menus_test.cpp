@@ -139,7 +139,8 @@ TEST(MenuModel, EveryItemSendsItsOwnCommand) {
 TEST(MenuModel, ValidationTitleToolboxAndRefreshDecisions) {
     EXPECT_FALSE(menuCommandEnabled(MenuCommand::showWorkbenchPreferences, false));
     EXPECT_TRUE(menuCommandEnabled(MenuCommand::showWorkbenchPreferences, true));
-    for (auto command : {MenuCommand::checkForUpdates, MenuCommand::newProject,
+    for (auto command : {MenuCommand::showAbout, MenuCommand::showReleaseNotes,
+                         MenuCommand::checkForUpdates, MenuCommand::newProject,
                          MenuCommand::showToolboxTool, MenuCommand::undo, MenuCommand::copy}) {
         EXPECT_TRUE(menuCommandEnabled(command, false));
     }
@@ -411,6 +412,8 @@ public:
         events.push_back("share " + path + " " + whole(anchor.x) + "," + whole(anchor.y) + " " +
                          whole(anchor.width) + "x" + whole(anchor.height));
     }
+    void showAbout() override { events.push_back("about panel"); }
+    void showReleaseNotes() override { events.push_back("release notes panel"); }
     // Answers the oldest evaluation still waiting.
     void answer(std::optional<json> value) {
         auto done = std::move(pending.front());
@@ -460,6 +463,17 @@ TEST_F(MenuCommandsTest, ACommandHookBeepsOnceUnlessThePageAnswersTrue) {
     shell.mainWindow = false;
     commands.perform(MenuCommand::checkForUpdates);
     EXPECT_TRUE(shell.events.empty());
+}
+
+TEST_F(MenuCommandsTest, AboutAndReleaseNotesOpenTheirPanelsWithOrWithoutThePage) {
+    for (bool page : {true, false}) {
+        shell.events.clear();
+        shell.page = page;
+        shell.mainWindow = page;
+        commands.perform(MenuCommand::showAbout);
+        commands.perform(MenuCommand::showReleaseNotes);
+        EXPECT_EQ(shell.events, (std::vector<std::string>{"about panel", "release notes panel"}));
+    }
 }
 
 TEST_F(MenuCommandsTest, PreferencesWaitForThePageAndToolsForTheirSet) {
