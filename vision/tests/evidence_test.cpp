@@ -1,5 +1,7 @@
 #include "vision/accessory_evidence.hpp"
+#include "vision/hand_pose.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -104,12 +106,13 @@ TEST(FootwearEvidence, FailuresGiveAnEmptyMap) {
     EXPECT_TRUE(footwearEvidence(blank(0, 0), answering({{"shoe", 1}})).empty());
 }
 
-// `count` points spread evenly over a `across` x `down` rectangle from (0.1, 0.2).
+// `count` points spread evenly over an `across` x `down` rectangle from the origin (so that
+// the spreads are exactly `across` and `down`).
 HandPoints hand(std::size_t count, double across, double down, float confidence = 0.9f) {
     HandPoints points;
     for (std::size_t i = 0; i < count; ++i) {
         const double t = count > 1 ? static_cast<double>(i) / (count - 1) : 0;
-        points.push_back({0.1 + across * t, 0.2 + down * t, confidence});
+        points.push_back({across * t, down * t, confidence});
     }
     return points;
 }
@@ -219,6 +222,125 @@ TEST(ObjectClassifier, EveryClassOfTheModelIsReportedWithoutThreshold) {
     EXPECT_NEAR(map.at("people"), 0.8808, 1e-4);
     EXPECT_GT(map.at("boot"), 0.0);
     EXPECT_LT(map.at("boot"), 1e-8);
+}
+
+} // namespace
+} // namespace modaro::vision
+
+namespace modaro::vision {
+namespace {
+
+TEST(HandRegions, LargeSquaresThatCoverThePhoto) {
+    for (const auto& [w, h] :
+         std::vector<std::pair<int, int>>{{900, 600}, {600, 900}, {700, 700}, {900, 100}}) {
+        const auto regions = handRegions(w, h);
+        ASSERT_FALSE(regions.empty());
+        // The first holds the whole photo.
+        EXPECT_NEAR(regions[0].size, std::max(w, h), 1e-9);
+        // Each point lies inside a square of two thirds of the shorter side, or a quarter of
+        // the longer.
+        const double small = std::max(std::min(w, h) * 2.0 / 3, std::max(w, h) / 4.0);
+        for (double x = 0; x <= w; x += w / 20.0) {
+            for (double y = 0; y <= h; y += h / 20.0) {
+                EXPECT_TRUE(std::any_of(regions.begin(), regions.end(),
+                                        [&](const auto& r) {
+                                            return std::abs(r.size - small) < 1e-9 &&
+                                                   x >= r.left - 1e-9 &&
+                                                   x <= r.left + r.size + 1e-9 &&
+                                                   y >= r.top - 1e-9 && y <= r.top + r.size + 1e-9;
+                                        }))
+                    << w << "x" << h << " at " << x << "," << y;
+            }
+        }
+        EXPECT_LE(regions.size(), 16u) << w << "x" << h;
+    }
+}
+
+// A fake landmark model that sees a "hand" where the input is dark: its joints spread over
+// the dark pixels' bounding box; the presence grows with the dark share of the input (at
+// most 1) and is lower for a hand cut by the input's edge.
+HandLandmarks darkHand(const Bitmap& input) {
+    int left = input.width, right = -1, top = input.height, bottom = -1, dark = 0;
+    for (int y = 0; y < input.height; ++y) {
+        for (int x = 0; x < input.width; ++x) {
+            if (input.at(x, y, 0) < 128) {
+                ++dark;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    }
+    HandLandmarks result;
+    const bool cut =
+        left == 0 || top == 0 || right == input.width - 1 || bottom == input.height - 1;
+    result.presence =
+        std::min(1.0f, 4.0f * dark / (input.width * input.height)) * (cut ? 0.6f : 1.0f);
+    for (std::size_t i = 0; i < handJointCount; ++i) {
+        const float t = static_cast<float>(i) / (handJointCount - 1);
+        result.joints.insert(result.joints.end(),
+                             {left + t * (right - left), top + t * (bottom - top), 0});
+    }
+    return result;
+}
+
+Bitmap photoWithDarkBlock(int w, int h, PixelRect block) {
+    Bitmap photo{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3, 255)};
+    for (int y = block.y; y < block.y + block.height; ++y) {
+        for (int x = block.x; x < block.x + block.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                photo.rgb[(static_cast<std::size_t>(y) * w + x) * 3 + c] = 0;
+            }
+        }
+    }
+    return photo;
+}
+
+TEST(DetectHands, TheSurestRegionGivesOneHandInPhotoCoordinates) {
+    const auto photo = photoWithDarkBlock(300, 200, {150, 50, 120, 100});
+    int calls = 0;
+    const auto hands = detectHands(photo, [&calls](const Bitmap& input) {
+        ++calls;
+        EXPECT_EQ(input.width, handInputSize);
+        EXPECT_EQ(input.height, handInputSize);
+        return darkHand(input);
+    });
+    ASSERT_EQ(hands.size(), 1u);
+    ASSERT_EQ(hands[0].size(), handJointCount);
+    EXPECT_EQ(calls, static_cast<int>(handRegions(300, 200).size()) + 1);
+    EXPECT_NEAR(hands[0].front().x, 0.5, 0.02);
+    EXPECT_NEAR(hands[0].front().y, 0.25, 0.02);
+    EXPECT_NEAR(hands[0].back().x, 0.9, 0.02);
+    EXPECT_NEAR(hands[0].back().y, 0.75, 0.02);
+    EXPECT_FLOAT_EQ(hands[0].front().confidence, 1.0f);
+    EXPECT_TRUE(isCloseHand(hands[0]));
+}
+
+TEST(DetectHands, NoHandWhenTheModelIsUnsureOrGivesTooFewJoints) {
+    const auto white = photoWithDarkBlock(120, 80, {0, 0, 0, 0});
+    EXPECT_TRUE(detectHands(white, darkHand).empty());
+    const auto photo = photoWithDarkBlock(120, 80, {10, 10, 60, 60});
+    EXPECT_TRUE(detectHands(photo, [](const Bitmap& input) {
+                    auto landmarks = darkHand(input);
+                    landmarks.joints.resize(20 * 3);
+                    return landmarks;
+                }).empty());
+    EXPECT_TRUE(detectHands(Bitmap{}, darkHand).empty());
+}
+
+TEST(DetectHands, JointsMapFromTheRegionAndClipToThePhoto) {
+    HandLandmarks landmarks{std::vector<float>(handJointCount * 3, 0.0f), 0.8f};
+    landmarks.joints[0] = 112, landmarks.joints[1] = 224; // middle of the bottom edge
+    const auto joints = handJointsInPhoto(landmarks, {100, -50, 448});
+    ASSERT_EQ(joints.size(), handJointCount);
+    EXPECT_DOUBLE_EQ(joints[0].x, 324);
+    EXPECT_DOUBLE_EQ(joints[0].y, 398);
+    EXPECT_DOUBLE_EQ(joints[1].x, 100);
+    EXPECT_DOUBLE_EQ(joints[1].y, -50);
+    EXPECT_FLOAT_EQ(joints[0].confidence, 0.8f);
+    const auto around = regionAroundHand({{10, 20, 1}, {50, 40, 1}});
+    EXPECT_DOUBLE_EQ(around.size, 80);
+    EXPECT_DOUBLE_EQ(around.left, -10);
+    EXPECT_DOUBLE_EQ(around.top, -10);
 }
 
 } // namespace
