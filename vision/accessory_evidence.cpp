@@ -1,7 +1,9 @@
 #include "vision/accessory_evidence.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <limits>
 
 namespace modaro::vision {
 
@@ -25,6 +27,30 @@ auto tolerant(const Call& call, Args&&... args) -> decltype(call(std::forward<Ar
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// The two views the detector is shown: the picture filling its input, and the picture at
+// half size amid neutral grey. The detector learnt footwear as a small part of a scene; a
+// shoe that fills a close-up it takes for part of a person, and finds only in the
+// second view.
+std::vector<Bitmap> classifierViews(const Bitmap& picture) {
+    const Bitmap whole =
+        warp(picture,
+             regionTransform(0, 0, picture.width, picture.height, objectInputSize, objectInputSize),
+             objectInputSize, objectInputSize);
+    constexpr int half = objectInputSize / 2;
+    constexpr int margin = (objectInputSize - half) / 2;
+    const Bitmap small =
+        warp(picture, regionTransform(0, 0, picture.width, picture.height, half, half), half, half);
+    Bitmap zoomedOut{objectInputSize, objectInputSize,
+                     std::vector<std::uint8_t>(
+                         static_cast<std::size_t>(objectInputSize) * objectInputSize * 3, 128)};
+    for (int y = 0; y < half; ++y) {
+        std::copy_n(
+            &small.rgb[static_cast<std::size_t>(y) * half * 3], half * 3,
+            &zoomedOut.rgb[(static_cast<std::size_t>(y + margin) * objectInputSize + margin) * 3]);
+    }
+    return {whole, zoomedOut};
 }
 
 } // namespace
@@ -63,13 +89,30 @@ std::vector<Classification> classificationsFromObjects(const std::vector<Detecte
 ClassifierCall objectClassifier(ObjectModelCall model, std::vector<std::string> labels) {
     return [model = std::move(model), labels = std::move(labels)](
                const Bitmap& picture) -> std::optional<std::vector<Classification>> {
-        const Bitmap input = warp(
-            picture,
-            regionTransform(0, 0, picture.width, picture.height, objectInputSize, objectInputSize),
-            objectInputSize, objectInputSize);
-        // Threshold 0: every class the model knows is reported, however unsure.
-        return classificationsFromObjects(
-            decodeObjects(model(input), labels, objectAnchors(), 0.0f));
+        const std::size_t classes = labels.size();
+        // Per class, the largest logit over every anchor of every view.
+        std::vector<float> best(classes, -std::numeric_limits<float>::infinity());
+        bool answered = false;
+        for (const auto& view : classifierViews(picture)) {
+            const auto output = model(view);
+            const std::size_t anchors =
+                classes == 0 ? 0 : std::min(objectAnchors().size(), output.logits.size() / classes);
+            for (std::size_t i = 0; i < anchors; ++i) {
+                for (std::size_t c = 1; c < classes; ++c) {
+                    best[c] = std::max(best[c], output.logits[i * classes + c]);
+                }
+            }
+            answered = answered || anchors > 0;
+        }
+        if (!answered) {
+            return std::nullopt;
+        }
+        // Every class the model knows is reported, however unsure.
+        std::vector<DetectedObject> classified;
+        for (std::size_t c = 1; c < classes; ++c) {
+            classified.push_back({labels[c], 1.0f / (1.0f + std::exp(-best[c])), {}});
+        }
+        return classificationsFromObjects(classified);
     };
 }
 

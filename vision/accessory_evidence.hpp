@@ -36,7 +36,9 @@ using ClassifierCall = std::function<std::optional<std::vector<Classification>>(
 // confidence over every anchor of the picture, with no threshold. Its classes back these
 // labels of the set: "Person" people, "Footwear" shoe and shoes, "Boot" boot, "High heels"
 // high_heel; every other class keeps its own name (and so never reaches the label map).
-// Nothing backs sandal, sneaker or loafer, so they are never reported.
+// Nothing backs sandal, sneaker or loafer, so they are never reported. The detector sees
+// the picture twice: filling its input, and at half size amid grey (a close-up shoe is
+// found only there).
 std::vector<Classification> classificationsFromObjects(const std::vector<DetectedObject>& objects);
 ClassifierCall objectClassifier(ObjectModelCall model, std::vector<std::string> labels);
 

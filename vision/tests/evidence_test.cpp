@@ -196,32 +196,51 @@ TEST(ObjectClassifier, BestConfidencePerClassUnderTheLabelsItBacks) {
                                 {"high_heel", 0.25f}}));
 }
 
-TEST(ObjectClassifier, EveryClassOfTheModelIsReportedWithoutThreshold) {
-    // One anchor per class where only that class's logit is high; the rest very low.
+TEST(ObjectClassifier, EveryClassIsReportedWithItsBestConfidenceOverBothViews) {
+    // Per view, one anchor per class where that class's logit is high; the rest very low.
     const std::vector<std::string> labels = {"???", "Footwear", "Person", "Boot"};
     const auto& anchors = objectAnchors();
-    ObjectModelOutput output;
-    output.boxes.assign(anchors.size() * 4, 0.0f);
-    output.logits.assign(anchors.size() * labels.size(), -20.0f);
-    output.logits[0 * labels.size() + 1] = 0.0f;  // Footwear 0.5
-    output.logits[10 * labels.size() + 2] = 2.0f; // Person about 0.88
-    std::size_t calls = 0;
+    const auto outputWith = [&](std::vector<std::pair<std::size_t, float>> logits) {
+        ObjectModelOutput output;
+        output.boxes.assign(anchors.size() * 4, 0.0f);
+        output.logits.assign(anchors.size() * labels.size(), -20.0f);
+        for (std::size_t i = 0; i < logits.size(); ++i) {
+            output.logits[(i * 7) * labels.size() + logits[i].first] = logits[i].second;
+        }
+        return output;
+    };
+    // The whole view: Person about 0.88, Footwear 0.27; the zoomed-out view: Footwear 0.5.
+    const std::vector<ObjectModelOutput> views = {outputWith({{2, 2.0f}, {1, -1.0f}}),
+                                                  outputWith({{1, 0.0f}})};
+    std::vector<Bitmap> inputs;
     const auto classify = objectClassifier(
         [&](const Bitmap& input) {
-            ++calls;
-            EXPECT_EQ(input.width, objectInputSize);
-            EXPECT_EQ(input.height, objectInputSize);
-            return output;
+            inputs.push_back(input);
+            return views[std::min(inputs.size() - 1, views.size() - 1)];
         },
         labels);
-    const auto map = footwearEvidence(blank(64, 48), classify);
-    EXPECT_EQ(calls, 1u);
+    Bitmap photo{60, 40, std::vector<std::uint8_t>(60 * 40 * 3, 0)};
+    const auto map = labelMap(*classify(photo));
+    ASSERT_EQ(inputs.size(), 2u);
+    for (const auto& input : inputs) {
+        EXPECT_EQ(input.width, objectInputSize);
+        EXPECT_EQ(input.height, objectInputSize);
+    }
+    // The second view shows the (black) picture at half size amid grey.
+    EXPECT_EQ(inputs[1].at(0, 0, 0), 128);
+    EXPECT_EQ(inputs[1].at(150, 150, 0), 0);
+    EXPECT_EQ(inputs[1].at(80, 80, 0), 0);
+    EXPECT_EQ(inputs[1].at(70, 70, 0), 128);
     ASSERT_EQ(map.size(), 4u);
     EXPECT_NEAR(map.at("shoe"), 0.5, 1e-6);
     EXPECT_NEAR(map.at("shoes"), 0.5, 1e-6);
     EXPECT_NEAR(map.at("people"), 0.8808, 1e-4);
     EXPECT_GT(map.at("boot"), 0.0);
     EXPECT_LT(map.at("boot"), 1e-8);
+
+    // A model that answers nothing is a failed classification.
+    const auto silent = objectClassifier([](const Bitmap&) { return ObjectModelOutput{}; }, labels);
+    EXPECT_FALSE(silent(photo));
 }
 
 } // namespace
