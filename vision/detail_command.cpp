@@ -29,7 +29,7 @@ RunOutcome detailCommand(const Command& command) {
     if (auto problem = models.check(needed)) {
         return failed(*problem);
     }
-    nlohmann::json result = evidenceJson(accessoryEvidence(photo, models));
+    nlohmann::json result = nlohmann::json::object();
     // A failed face detection only leaves "faces" out.
     try {
         nlohmann::json faces = nlohmann::json::array();
@@ -39,6 +39,7 @@ RunOutcome detailCommand(const Command& command) {
         result["faces"] = std::move(faces);
     } catch (const std::exception&) {
     }
+    result.update(evidenceJson(accessoryEvidence(photo, models)));
     return succeeded(result);
 }
 
