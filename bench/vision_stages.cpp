@@ -7,6 +7,8 @@
 //   vision_stages faces|pose PHOTO    stage times in milliseconds
 //   vision_stages objects PHOTO       the object detector's findings
 //   vision_stages detail PHOTO        stage times of "detail" (at 900 px)
+//   vision_stages hand PHOTO          the hand joints "detail" finds (x y confidence, top-left
+//                                     normalized), to check them against the photo
 #include "vision/faces.hpp"
 #include "vision/onnx/detectors.hpp"
 #include "vision/onnx/evidence.hpp"
@@ -117,6 +119,20 @@ int main(int argc, char** argv) {
     }
     if (mode == "detail") {
         return detailStages(argv[2]);
+    }
+    if (mode == "hand") {
+        auto photo = image(argv[2], 900);
+        Models models;
+        if (!std::holds_alternative<Bitmap>(photo) || models.check({handLandmarkModel})) {
+            std::fprintf(stderr, "cannot decode %s or load the hand model\n", argv[2]);
+            return 1;
+        }
+        for (const auto& hand : detectHands(std::get<Bitmap>(photo), handLandmarkCall(models))) {
+            for (const auto& joint : hand) {
+                std::printf("%.4f %.4f %.3f\n", joint.x, joint.y, joint.confidence);
+            }
+        }
+        return 0;
     }
     auto start = std::chrono::steady_clock::now();
     auto decoded = image(argv[2], 2200);
