@@ -81,13 +81,15 @@ class DetailTest(unittest.TestCase):
                 self.assertEqual(result["close_hand"], close_hand)
                 self.assertEqual(len(result["faces"]), faces)
 
-    def test_photo_without_faces_has_every_key(self):
-        plain = self.path("plain.png")
-        vision_photos.write_png(plain, 320, 200, lambda x, y: (x % 256, y, 90))
-        result = detail(plain)
-        self.assertWellFormed(result)
-        self.assertEqual(result["faces"], [])
-        self.assertFalse(result["close_hand"])
+    def test_photos_without_faces_have_every_key(self):
+        for width, height in ((320, 200), (300, 1), (1, 1)):
+            with self.subTest(size=(width, height)):
+                plain = self.path(f"plain-{width}x{height}.png")
+                vision_photos.write_png(plain, width, height, lambda x, y: (x % 256, y, 90))
+                result = detail(plain)
+                self.assertWellFormed(result)
+                self.assertEqual(result["faces"], [])
+                self.assertFalse(result["close_hand"])
 
     def test_shoes_only_in_the_lowest_quarter_are_not_seen(self):
         # Messi's boot (opencv-doc) pasted into a grey photo: near the top it raises "shoe";
