@@ -3,7 +3,9 @@
 #  1. decoding a 24 MP JPEG to 2200 px, side by side with libvips' own vipsthumbnail on the
 #     same file (both as one process per sample, medians; goal: at most 1.05 x);
 #  2. "faces" and "pose" end to end per photo, with the stage times of one run in-process,
-#     so the model-loading share shows.
+#     so the model-loading share shows;
+#  3. "detail" end to end per photo (a hand close-up, a portrait, a full-length shot and the
+#     24 MP photo), beside "faces" on the same photo, with its stage times.
 # Usage: bench/vision_bench.sh [build folder] [samples]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -49,5 +51,18 @@ for photo in $(photos) "$big"; do
             "$(printf '%s\n' "${runs[@]}" | median)"
         printf '        %s\n' "$("$stages" "$command" "$photo")"
     done
+done
+hand=/usr/share/doc/opencv-doc/opencv4/html/handSrc.jpg
+[[ -f "$hand" ]] || hand=$(/usr/bin/python3 -c "import sys; sys.path.insert(0, '$root/tools/testkit'); import vision_photos as v; print(v.package_photo('opencv-doc', 'usr/share/doc/opencv-doc/opencv4/html/handSrc.jpg'))")
+echo "detail end to end beside faces (median of $samples processes), then one run's stages:"
+for photo in "$hand" $(photos | sed -n 1,2p) "$big"; do
+    detail_runs=() face_runs=()
+    for _ in $(seq "$samples"); do
+        detail_runs+=("$(ms "$vision" detail "$photo")")
+        face_runs+=("$(ms "$vision" faces "$photo")")
+    done
+    printf '  detail %-16s %5d ms | faces %5d ms\n' "$(basename "$photo")" \
+        "$(printf '%s\n' "${detail_runs[@]}" | median)" "$(printf '%s\n' "${face_runs[@]}" | median)"
+    printf '        %s\n' "$("$stages" detail "$photo")"
 done
 echo "machine load: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,6 +1,7 @@
 #include "vision/commands.hpp"
 
 #include "vision/body_points.hpp"
+#include "vision/detail_command.hpp"
 #include "vision/faces.hpp"
 #include "vision/onnx/detectors.hpp"
 #include "vision/text_commands.hpp"
@@ -78,7 +79,7 @@ RunOutcome poseCommand(const Command& command) {
 RunOutcome notAvailableYet(const Command& command) {
     return failed(
         "指令“" + commandWordText(command.word) +
-        "”在此版本中尚不可用；目前可用的指令：faces、pose、roster-text、archive-card-text");
+        "”在此版本中尚不可用；目前可用的指令：faces、pose、detail、roster-text、archive-card-text");
 }
 
 RunOutcome dispatch(const Command& command) {
@@ -91,6 +92,8 @@ RunOutcome dispatch(const Command& command) {
         return rosterTextCommand(command);
     case CommandWord::archiveCardText:
         return archiveCardTextCommand(command);
+    case CommandWord::detail:
+        return detailCommand(command);
     default:
         return notAvailableYet(command);
     }
