@@ -23,7 +23,7 @@ if __name__ == "__main__":
     rerun_in_private_network()
 
 from launcher_e2e import (ARTIFACTS, SERVICE_FOLDER, LauncherTestCase, port_open,  # noqa: E402
-                          post_json, records, wait_for)
+                          post_json, records, wait_until)
 
 WINDOW_CLOSER = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("MODARO_WINDOW_CLOSER", "")
 BELL_LISTENER = sys.argv[2] if len(sys.argv) > 2 else os.environ.get("MODARO_BELL_LISTENER", "")
@@ -52,9 +52,9 @@ class ClosingEndToEnd(LauncherTestCase):
         """A launcher with its workbench page loaded; the page's appearance preference
         set to theme, if given (the page keeps its own and the launcher follows it)."""
         run = self.launcher()
-        self.assertTrue(wait_for(lambda: records("preferences"), timeout=90),
-                        "the workbench page never reported its preferences:\n" + run.log())
-        window = wait_for(lambda: self.desk.find_windows("^衣境 "), timeout=20)
+        wait_until(lambda: records("preferences"), 90,
+                   lambda: "the workbench page to report its preferences; launcher log:\n" + run.log())
+        window = wait_until(lambda: self.desk.find_windows("^衣境 "), 20)
         self.assertTrue(window, "no workbench window")
         if theme:
             self.set_theme(theme, window[0])
@@ -64,8 +64,8 @@ class ClosingEndToEnd(LauncherTestCase):
         """The page takes the theme, and the launcher has followed: the workbench
         window's title bar shows that look."""
         command = post_json("__test/command", {"set-preferences": {"theme": theme}})["id"]
-        self.assertTrue(wait_for(lambda: [r for r in records("preferences")
-                                          if r.get("command") == command and r["posted"]]))
+        wait_until(lambda: [r for r in records("preferences")
+                                          if r.get("command") == command and r["posted"]], 30)
         bar = os.path.join(self.desk.home, "titlebar.png")
 
         def followed():
@@ -74,15 +74,14 @@ class ClosingEndToEnd(LauncherTestCase):
                                    "-format", "%[fx:mean]", "info:"], capture_output=True,
                                   text=True).stdout
             return (float(mean or 0.5) < 0.5) == (theme == "dark")
-        self.assertTrue(wait_for(followed, timeout=20, interval=0.3),
-                        f"the workbench window's title bar did not turn {theme}")
+        wait_until(followed, 20, f"the workbench window's title bar to turn {theme}",
+                   interval=0.3)
 
     def page(self, script):
         """Runs script as the page's own and gives its value."""
         command = post_json("__test/command", {"evaluate": script})["id"]
-        done = wait_for(lambda: [r for r in records() if r.get("command") == command
-                                 and r.get("event") in ("evaluated", "evaluate-threw")],
-                        timeout=20)
+        done = wait_until(lambda: [r for r in records() if r.get("command") == command
+                                 and r.get("event") in ("evaluated", "evaluate-threw")], 20)
         self.assertTrue(done, f"the page never ran {script!r}")
         self.assertEqual(done[0]["event"], "evaluated", done[0])
         return done[0]["value"]
@@ -91,8 +90,8 @@ class ClosingEndToEnd(LauncherTestCase):
         return [r for r in records("hook") if r.get("name") == PREPARE]
 
     def wait_questions(self, count):
-        self.assertTrue(wait_for(lambda: len(self.questions()) >= count, timeout=20),
-                        f"the page was asked {len(self.questions())} times, not {count}")
+        wait_until(lambda: len(self.questions()) >= count, 20,
+                   lambda: f"the page was asked {len(self.questions())} times, not {count}")
 
     def close_request(self, window, count=1):
         self.desk.run([WINDOW_CLOSER, window, str(count)], timeout=10, check=True)
@@ -102,9 +101,9 @@ class ClosingEndToEnd(LauncherTestCase):
         close requests sent before them: once the hook is heard, those were handled."""
         before = len([r for r in records("hook") if r.get("name") == "modaroShowAppPreferences"])
         self.desk.key("ctrl+comma")
-        self.assertTrue(wait_for(lambda: len([r for r in records("hook")
+        wait_until(lambda: len([r for r in records("hook")
                                                if r.get("name") == "modaroShowAppPreferences"])
-                                 > before, timeout=20), "the marker key was not heard")
+                                 > before, 20, "the marker key was not heard")
 
     def action(self, name):
         self.desk.run(["gdbus", "call", "--session", "--dest", "com.nimbra.Modaro",
@@ -118,13 +117,13 @@ class ClosingEndToEnd(LauncherTestCase):
         return result.stdout.strip()
 
     def panel(self, title):
-        found = wait_for(lambda: self.desk.find_windows("^" + title + "$"), timeout=20)
+        found = wait_until(lambda: self.desk.find_windows("^" + title + "$"), 20)
         self.assertTrue(found, f"no panel titled {title}")
         self.assertEqual(len(found), 1, f"one panel titled {title}")
         return found[0]
 
     def panel_gone(self, title):
-        return wait_for(lambda: not self.desk.find_windows("^" + title + "$"), timeout=20)
+        return wait_until(lambda: not self.desk.find_windows("^" + title + "$"), 20)
 
     def opens_in_front(self, action, title, workbench):
         """The panel opens; asked again while the workbench window is in front, the
@@ -132,10 +131,9 @@ class ClosingEndToEnd(LauncherTestCase):
         self.action(action)
         panel = self.panel(title)
         self.desk.run(["xdotool", "windowactivate", "--sync", workbench], timeout=10)
-        self.assertTrue(wait_for(lambda: self.active_window() == workbench, timeout=10))
+        wait_until(lambda: self.active_window() == workbench, 10)
         self.action(action)
-        self.assertTrue(wait_for(lambda: self.active_window() == panel, timeout=20),
-                        f"{title} did not come to the front")
+        wait_until(lambda: self.active_window() == panel, 20, f"{title} did not come to the front")
         self.assertEqual(self.desk.find_windows("^" + title + "$"), [panel])
         return panel
 
@@ -152,15 +150,15 @@ class ClosingEndToEnd(LauncherTestCase):
                                  stderr=subprocess.DEVNULL)
         holder.stdin.write(b"(cleared)")
         holder.stdin.close()
-        self.assertTrue(wait_for(lambda: self.clipboard() == "(cleared)", timeout=20))
+        wait_until(lambda: self.clipboard() == "(cleared)", 20)
         self.desk.key("ctrl+a", "ctrl+c")
 
         def copied():
             text = self.clipboard()
             return text if text and text != "(cleared)" else None
-        text = wait_for(copied, timeout=20)
+        text = wait_until(copied, 20)
         self.assertTrue(text, "nothing was copied from the release notes")
-        self.assertTrue(wait_for(lambda: holder.poll() is not None, timeout=10))
+        wait_until(lambda: holder.poll() is not None, 10)
         self.desk.run(click, timeout=10)  # nothing left selected
         return text
 
@@ -181,7 +179,7 @@ class ClosingEndToEnd(LauncherTestCase):
             mean = subprocess.run(["convert", path, "-colorspace", "Gray", "-format",
                                    "%[fx:mean]", "info:"], capture_output=True, text=True).stdout
             return int(colours or 0) > 40 and (float(mean or 0.5) < 0.5) == dark
-        self.assertTrue(wait_for(painted, timeout=20, interval=0.5), f"{name} never painted")
+        wait_until(painted, 20, f"{name} never painted", interval=0.5)
         return path
 
     def replace_notes(self, text):
@@ -235,12 +233,12 @@ class ClosingEndToEnd(LauncherTestCase):
         self.replace_notes(b"caf\xe9 notes\n")
         heard = self.bells()
         self.action("show-release-notes")
-        self.assertTrue(wait_for(lambda: heard, timeout=20), "no beep for unreadable notes")
+        wait_until(lambda: heard, 20, "no beep for unreadable notes")
         self.assertEqual(self.desk.find_windows("^版本更新说明$"), [])
 
         removed = post_json("__test/command", {"remove-hook": PREPARE})["id"]
-        self.assertTrue(wait_for(lambda: [r for r in records("hook-removed")
-                                          if r.get("command") == removed and not r["present"]]))
+        wait_until(lambda: [r for r in records("hook-removed")
+                                          if r.get("command") == removed and not r["present"]], 30)
         self.close_request(window)
         self.assertEqual(run.wait_exit(30), 0)
         self.assertEqual(self.questions(), [])
