@@ -1,5 +1,6 @@
 #include "launcher/gtk/native_appearance.hpp"
 
+#include "launcher/gtk/web_view_policy.hpp"
 #include "launcher/gtk/workbench_titlebar.hpp"
 
 namespace modaro::launcher {
@@ -20,7 +21,10 @@ void NativeAppearance::retitleMainWindow(const std::string& title) {
 }
 
 void NativeAppearance::recolourNativeWindows(bool dark) {
-    // Preview windows and the release notes panel join here once they exist.
+    // The release notes panel joins here once it exists.
+    for (GtkWindow* preview : previewWindows(windows_.application())) {
+        WorkbenchTitlebar::apply(preview, dark);
+    }
     if (GtkWindow* window = windows_.mainWindow()) {
         WorkbenchTitlebar::refreshTitle(window);
         WorkbenchTitlebar::apply(window, dark);

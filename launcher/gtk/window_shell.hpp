@@ -4,6 +4,7 @@
 #include "common/preferences.hpp"
 #include "launcher/app/ports.hpp"
 #include "launcher/gtk/web_view_configuration.hpp"
+#include "launcher/gtk/web_view_policy.hpp"
 
 #include <gtk/gtk.h>
 #include <memory>
@@ -43,6 +44,7 @@ public:
     GtkWindow* mainWindow() const { return mainWindow_; }
     GtkWindow* startupWindow() const { return startupWindow_; }
     ScriptBridge* scriptBridge() const { return webViews_ ? &webViews_->bridge() : nullptr; }
+    GtkApplication* application() const { return application_; }
 
 private:
     static void onMainWindowDestroyed(GtkWidget* window, gpointer self);
@@ -54,6 +56,8 @@ private:
     Preferences& preferences_;
     Launcher* launcher_ = nullptr;
     std::unique_ptr<WebViewConfiguration> webViews_;
+    // Navigation, new windows, dialogs and downloads of every web view.
+    std::unique_ptr<WebViewPolicy> policy_;
     // Owned until the workbench window takes it.
     GObjectPtr<WebKitWebView> preparedWebView_;
     guint preparing_ = 0;

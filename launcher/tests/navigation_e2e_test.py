@@ -1,0 +1,307 @@
+"""Navigation, preview windows, confirm dialogs and downloads through the real launcher
+window and the sample workbench: a new-window link to the camera page opens the
+shooting guide at its size, its link back closes it, a clicked https link reaches the
+desktop's browser (a recording handler in the test's private home), other origins
+stay out, and downloads land where the save dialog says or leave nothing behind.
+
+When run as root with unshare available, the test runs in its own network
+namespace, so the workbench port it uses is its own."""
+
+import json
+import os
+import unittest
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+if __name__ == "__main__":
+    from launcher_e2e import rerun_in_private_network
+    rerun_in_private_network()
+
+from launcher_e2e import (ARTIFACTS, HeadlessDesktop, LauncherRun, ServiceOnPort,  # noqa: E402
+                          WorkbenchPort, colour_count, port_open, wait_for)
+
+WORKBENCH = "http://127.0.0.1:9786/"
+GUIDE = "拍摄指南"
+PREVIEW = "衣境 · 预览"
+SAVE_TITLE = "存储下载的文件"
+FAILED = "无法保存文件"
+SAMPLE_TEXT = "Sample download from the Modaro sample workbench.\n样例下载文件。\n"
+
+
+def test_call(path, body=None, timeout=5.0):
+    request = urllib.request.Request(f"{WORKBENCH}__test/{path}",
+                                     data=json.dumps({} if body is None else body).encode(),
+                                     headers={"Content-Type": "application/json"}, method="POST")
+    with urllib.request.urlopen(request, timeout=timeout) as answer:
+        return json.loads(answer.read().decode())
+
+
+def install_recording_opener(home):
+    """Makes a script in the private home the desktop's browser and file manager: it
+    writes one line per URL it is handed and opens nothing."""
+    log = os.path.join(home, "opened.txt")
+    script = os.path.join(home, "record-open.sh")
+    with open(script, "w") as out:
+        out.write(f'#!/bin/sh\nprintf "%s %s\\n" "$1" "$2" >> "{log}"\n')
+    os.chmod(script, 0o755)
+    applications = os.path.join(home, ".local", "share", "applications")
+    os.makedirs(applications, exist_ok=True)
+    for name, role, types in (("modaro-test-browser", "browser",
+                               "x-scheme-handler/http;x-scheme-handler/https;"),
+                              ("modaro-test-files", "folder", "inode/directory;")):
+        with open(os.path.join(applications, name + ".desktop"), "w") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=" + name + "\n"
+                        f"Exec={script} {role} %u\nMimeType={types}\nNoDisplay=true\n")
+    with open(os.path.join(home, ".config", "mimeapps.list"), "w") as defaults:
+        defaults.write("[Default Applications]\n"
+                       "x-scheme-handler/http=modaro-test-browser.desktop\n"
+                       "x-scheme-handler/https=modaro-test-browser.desktop\n"
+                       "inode/directory=modaro-test-files.desktop\n")
+    return log
+
+
+class NavigationEndToEnd(unittest.TestCase):
+    """One launcher for the whole class; the tests run in name order."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.port_turn = WorkbenchPort().__enter__()
+        cls.desk = HeadlessDesktop(window_manager=True).__enter__()
+        try:
+            cls.opened_log = install_recording_opener(cls.desk.home)
+            cls.downloads = os.path.join(cls.desk.home, "Downloads")
+            os.makedirs(cls.downloads)
+            cls.service = ServiceOnPort(cls.desk)
+            cls.run_ = LauncherRun(cls.desk)
+            if not wait_for(lambda: cls.records_of("loaded"), timeout=60):
+                raise RuntimeError("the workbench page never loaded:\n" + cls.run_.log())
+            cls.window = wait_for(lambda: cls.desk.find_windows("^衣境 [0-9]"), timeout=20)[0]
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        if hasattr(cls, "run_"):
+            cls.run_.close()
+        if hasattr(cls, "service"):
+            cls.service.stop()
+        if hasattr(cls, "desk"):
+            cls.desk.__exit__(None, None, None)
+        wait_for(lambda: not port_open(), timeout=10)
+        if hasattr(cls, "port_turn"):
+            cls.port_turn.__exit__()
+
+    # -- helpers -------------------------------------------------------------
+    @classmethod
+    def records_of(cls, event=None, page=None):
+        return [r for r in test_call("records")
+                if (event is None or r.get("event") == event)
+                and (page is None or r.get("page") == page)]
+
+    def command(self, command, target="main", timeout=30, event=None):
+        """Queues a command for a page and returns what the page recorded for it."""
+        command_id = test_call("command", dict(command, target=target))["id"]
+        found = wait_for(lambda: [r for r in self.records_of()
+                                  if r.get("command") == command_id
+                                  and (event is None or r.get("event") == event)],
+                         timeout=timeout)
+        self.assertTrue(found, f"no page ran {command}")
+        return found[0]
+
+    def main_location(self):
+        return self.command({"evaluate": "return location.href"})["value"]
+
+    def opened(self):
+        try:
+            with open(self.opened_log) as log:
+                return log.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def wait_window(self, title, gone=False, timeout=30):
+        pattern = "^" + title + "$"
+        if gone:
+            self.assertTrue(wait_for(lambda: not self.desk.find_windows(pattern), timeout=timeout),
+                            f"{title} stays open")
+            return None
+        found = wait_for(lambda: self.desk.find_windows(pattern), timeout=timeout)
+        self.assertTrue(found, f"no window {title}")
+        # Keys typed before the window is drawn are lost: wait for more than its background.
+        shot = os.path.join(self.desk.home, "window.png")
+
+        def painted():
+            self.desk.run(["import", "-window", found[0], shot], timeout=30)
+            return colour_count(shot) > 40
+        self.assertTrue(wait_for(painted, timeout=timeout, interval=0.5), f"{title} never drawn")
+        return found[0]
+
+    def loads_of(self, page):
+        return len(self.records_of("loaded", page=page))
+
+    def open_guide(self):
+        loads = self.loads_of("camera")
+        self.command({"click-link": {"href": "/camera.html", "target": "_blank"}}, event="clicking")
+        window = self.wait_window(GUIDE)
+        self.assertTrue(wait_for(lambda: self.loads_of("camera") > loads, timeout=30))
+        return window
+
+    def save_as(self, path):
+        """Answers the save dialog with the path typed into its name field."""
+        dialog = self.wait_window(SAVE_TITLE)
+        self.desk.run(["xdotool", "windowactivate", "--sync", dialog], timeout=10)
+        self.desk.key("ctrl+a")
+        self.desk.type_text(path)
+        self.desk.key("Return")
+        self.wait_window(SAVE_TITLE, gone=True)
+
+    def screenshot_window(self, window, name):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, name)
+        self.assertTrue(wait_for(lambda: self.desk.run(["import", "-window", window, path],
+                                                       timeout=30).returncode == 0
+                                 and colour_count(path) > 200, timeout=20, interval=0.5))
+        return path
+
+    # -- the tests -----------------------------------------------------------
+    def test_1_a_new_window_link_to_the_camera_page_opens_the_shooting_guide(self):
+        guide = self.open_guide()
+        geometry = self.desk.window_geometry(guide)
+        self.assertEqual((geometry["WIDTH"], geometry["HEIGHT"]), (1080, 860))
+        camera = [r for r in self.records_of("loaded", page="camera")][-1]
+        self.assertEqual(camera["href"], WORKBENCH + "camera.html")
+        self.screenshot_window(guide, "preview-guide-dark.png")
+        # The page asks for light: the guide's bar follows.
+        self.command({"set-preferences": {"theme": "light", "language": "zh-CN"}})
+        self.assertTrue(wait_for(lambda: self.colour_of(guide, 40, 12) > 200, timeout=20))
+        self.screenshot_window(guide, "preview-guide-light.png")
+        self.command({"set-preferences": {"theme": "dark", "language": "zh-CN"}})
+        self.assertTrue(wait_for(lambda: self.colour_of(guide, 40, 12) < 80, timeout=20))
+
+        # Any other workbench page opens as a preview too, also from a script.
+        self.command({"open": WORKBENCH + "index.html?as=second"}, event="opened")
+        second = self.wait_window(PREVIEW)
+        self.assertTrue(wait_for(lambda: self.loads_of("second"), timeout=30))
+        self.desk.run(["xdotool", "windowclose", second], timeout=10)
+        self.wait_window(PREVIEW, gone=True)
+        # A new window elsewhere opens nothing (and no browser for a script).
+        outcome = self.command({"open": "http://127.0.0.1:9787/"}, event="opened")
+        self.assertFalse(outcome["window"])
+        self.assertEqual(self.opened(), [])
+
+    def colour_of(self, window, dx, dy):
+        """The grey level at (dx, dy) of the window."""
+        shot = os.path.join(self.desk.home, "colour.png")
+        self.desk.run(["import", "-window", window, shot], timeout=30)
+        result = self.desk.run(["convert", shot, "-crop", f"1x1+{dx}+{dy}", "-colorspace", "Gray",
+                                "-format", "%[fx:int(255*r+.5)]", "info:"],
+                               capture_output=True, text=True, timeout=30)
+        return int(result.stdout or -1)
+
+    def test_2_a_preview_page_reaches_no_native_code(self):
+        messages = ["modaroPreferencesChanged", "modaroShareProject", "modaroCardReady",
+                    "modaroPickImportFolders", "modaroPickImportPhotos",
+                    "modaroChooseProjectFolder", "modaroCameraCardPreference"]
+        for name in messages:
+            outcome = self.command({"post": name, "body": {"theme": "light", "language": "en"}},
+                                   target="camera")
+            self.assertEqual(outcome["event"], "post-threw", (name, outcome))
+        outcome = self.command({"evaluate": "return typeof window.webkit"}, target="camera")
+        self.assertEqual(outcome["value"], "undefined")
+        # The workbench page's own bridge still answers.
+        reply = self.command({"post": "modaroCameraCardPreference", "body": None})
+        self.assertEqual(reply["event"], "reply")
+
+    def test_3_the_camera_pages_link_back_closes_the_guide(self):
+        self.wait_window(GUIDE)
+        main_loads = self.loads_of("main")
+        self.command({"evaluate": "document.getElementById('back').click(); return true"},
+                     target="camera")
+        self.wait_window(GUIDE, gone=True)
+        active = self.desk.run(["xdotool", "getactivewindow"], capture_output=True, text=True,
+                               timeout=10).stdout.strip()
+        self.assertEqual(active, self.window)
+        self.assertEqual(self.main_location(), WORKBENCH)
+        self.assertEqual(self.loads_of("main"), main_loads)
+        # The same link in the workbench window is an ordinary navigation.
+        self.command({"click-link": {"href": "/"}}, event="clicking")
+        self.assertTrue(wait_for(lambda: self.loads_of("main") > main_loads, timeout=30))
+
+    def test_4_https_goes_to_the_browser_and_other_origins_stay_out(self):
+        loads = self.loads_of("main")
+        # By script, https does nothing; http elsewhere and other schemes do nothing.
+        self.command({"navigate": "https://example.com/by-script"}, event="navigating")
+        for href in ("http://example.com/", "http://127.0.0.1:9787/", "mailto:a@example.com",
+                     "file:///etc/hostname"):
+            self.command({"click-link": {"href": href}}, event="clicking")
+        self.command({"click-link": {"href": "https://example.com/look"}}, event="clicking")
+        self.command({"click-link": {"href": "https://example.com/new", "target": "_blank"}},
+                     event="clicking")
+        self.assertTrue(wait_for(lambda: len(self.opened()) >= 2, timeout=30), self.opened())
+        self.assertEqual(self.opened(), ["browser https://example.com/look",
+                                         "browser https://example.com/new"])
+        # The window kept its page all along.
+        self.assertEqual(self.main_location(), WORKBENCH)
+        self.assertEqual(self.loads_of("main"), loads)
+        self.assertEqual(self.desk.find_windows("^" + PREVIEW + "$"), [])
+        # A frame of another origin does not load either (it stays on its empty page).
+        self.command({"add-frame": "http://localhost:9786/camera.html?as=cross"})
+        self.command({"add-frame": WORKBENCH + "camera.html?as=same"})
+        self.assertTrue(wait_for(lambda: self.loads_of("same"), timeout=30))
+        frames = self.command({"evaluate": """
+            return [...document.querySelectorAll("iframe")].map((f) => {
+                try { return f.contentWindow.location.href; } catch (e) { return "other origin"; }
+            });"""})
+        self.assertEqual(frames["value"], ["about:blank", WORKBENCH + "camera.html?as=same"])
+        self.assertEqual(self.loads_of("cross"), 0)
+
+    def test_5_downloads_land_where_chosen(self):
+        # Cancelled in the save dialog: nothing is saved, nothing reported.
+        self.command({"click-link": {"href": "/download/sample.txt"}}, event="clicking")
+        dialog = self.wait_window(SAVE_TITLE)
+        self.desk.run(["xdotool", "windowactivate", "--sync", dialog], timeout=10)
+        self.desk.key("Escape")
+        self.wait_window(SAVE_TITLE, gone=True)
+
+        # Saved: the file lands where chosen and its folder opens once.
+        target = os.path.join(self.downloads, "saved sample.txt")
+        self.command({"click-link": {"href": "/download/sample.txt"}}, event="clicking")
+        self.save_as(target)
+        self.assertTrue(wait_for(lambda: self.opened(), timeout=30))
+        with open(target, encoding="utf-8") as saved:
+            self.assertEqual(saved.read(), SAMPLE_TEXT)
+        self.assertEqual(len(self.opened()), 1, self.opened())
+        self.assertRegex(self.opened()[0], "^folder (file://)?" + self.downloads + "/?$")
+        self.assertEqual(os.listdir(self.downloads), ["saved sample.txt"])
+        self.assertEqual(self.desk.find_windows("^" + FAILED + "$"), [])
+        self.assertEqual(self.main_location(), WORKBENCH)
+
+    def test_6_a_failed_download_leaves_no_file(self):
+        before = self.opened()
+        target = os.path.join(self.downloads, "broken.bin")
+        self.command({"click-link": {"href": "/download/broken.bin"}}, event="clicking")
+        self.save_as(target)
+        alert = self.wait_window(FAILED)
+        self.assertEqual(sorted(os.listdir(self.downloads)), ["saved sample.txt"])
+        self.desk.run(["xdotool", "windowactivate", "--sync", alert], timeout=10)
+        self.desk.key("Return")
+        self.wait_window(FAILED, gone=True)
+        self.assertEqual(self.opened(), before)
+
+    def test_7_confirm_dialogs_answer_ok_and_cancel(self):
+        for key, wanted in (("Return", True), ("Escape", False)):
+            command_id = test_call("command", {"confirm": f"删除项目？ {key}",
+                                               "target": "main"})["id"]
+            dialog = self.wait_window(f"删除项目？ {key}")
+            self.desk.run(["xdotool", "windowactivate", "--sync", dialog], timeout=10)
+            self.desk.key(key)
+            found = wait_for(lambda: [r for r in self.records_of("confirmed")
+                                      if r.get("command") == command_id], timeout=30)
+            self.assertTrue(found)
+            self.assertEqual(found[0]["value"], wanted, key)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
