@@ -174,6 +174,11 @@ std::string suggestedSaveName(const std::string& suggested) {
     return name;
 }
 
+bool downloadIsComplete(std::optional<std::uint64_t> announcedLength, std::uint64_t received,
+                        bool contentEncoded) {
+    return !announcedLength || contentEncoded || received == *announcedLength;
+}
+
 std::string parentFolder(const std::string& path) {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') {

@@ -133,6 +133,12 @@ private:
     std::map<DownloadId, std::string> folders_;
 };
 
+// Whether a download that the engine reports finished holds the whole body its
+// response announced. A body cut short by an orderly close of the connection is
+// reported finished; a length is only comparable when no content encoding applies.
+bool downloadIsComplete(std::optional<std::uint64_t> announcedLength, std::uint64_t received,
+                        bool contentEncoded);
+
 // The folder of a file path: the path without its last component.
 std::string parentFolder(const std::string& path);
 

@@ -136,9 +136,28 @@ void showSaveDialog(GtkWindow* parent, const std::string& title, const std::stri
     gtk_window_present(window);
 }
 
-// The download's destination while it runs, so that a failure can take away what
-// it wrote.
+// The download's destination while it runs, so that a download cut short can be
+// taken away; and whether the engine reported it failed.
 constexpr const char* destinationKey = "modaro-download-destination";
+constexpr const char* failedKey = "modaro-download-failed";
+
+bool isComplete(WebKitDownload* download) {
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    if (!response) {
+        return true;
+    }
+    std::optional<std::uint64_t> announced;
+    if (guint64 length = webkit_uri_response_get_content_length(response); length > 0) {
+        announced = length;
+    }
+    bool encoded = false;
+    if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
+        const char* encoding = soup_message_headers_get_one(headers, "Content-Encoding");
+        encoded = encoding && g_ascii_strcasecmp(encoding, "identity") != 0;
+    }
+    return downloadIsComplete(announced, webkit_download_get_received_data_length(download),
+                              encoded);
+}
 
 } // namespace
 
@@ -285,7 +304,10 @@ GtkWidget* WebViewPolicy::openPreview(WebKitWebView* opener, WebKitNavigationAct
     if (!verdict.previewTitle) {
         return nullptr;
     }
-    // Its own content manager, without message handlers: the bridge trusts no preview.
+    // A view of its own, not one the engine relates to the opener: a related view
+    // takes the opener's content manager, message handlers included, whatever it is
+    // given, and the bridge trusts no preview. So the engine's new window is refused
+    // (the page's window.open answers null) and the preview loads the request itself.
     // The page still learns the system appearance as the workbench page does.
     auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     std::string appearance = initialAppearanceScript(launcher_.appearance().systemIsDark());
@@ -294,9 +316,9 @@ GtkWidget* WebViewPolicy::openPreview(WebKitWebView* opener, WebKitNavigationAct
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager.get(), script);
     webkit_user_script_unref(script);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener,
-                                              "user-content-manager", manager.get(), "settings",
-                                              webkit_web_view_get_settings(opener), nullptr));
+    auto* view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager.get(),
+                                     "settings", webkit_web_view_get_settings(opener), nullptr));
     follow(view);
     GtkWindow* window = makeWindow(windows_.application(), GTK_WIDGET(view), *verdict.previewTitle,
                                    previewWindowRequest, launcher_.darkTitlebar());
@@ -305,7 +327,8 @@ GtkWidget* WebViewPolicy::openPreview(WebKitWebView* opener, WebKitNavigationAct
     launcher_.previews().opened(idOf(window), idOf(openerWindow));
     g_signal_connect(window, "destroy", G_CALLBACK(onPreviewDestroyed), this);
     gtk_window_present(window);
-    return GTK_WIDGET(view);
+    webkit_web_view_load_request(view, webkit_navigation_action_get_request(action));
+    return nullptr;
 }
 
 void WebViewPolicy::onPreviewDestroyed(GtkWidget* window, gpointer data) {
@@ -413,26 +436,41 @@ gboolean WebViewPolicy::onDecideDestination(WebKitDownload* download, const char
     return TRUE;
 }
 
-void WebViewPolicy::onDownloadFailed(WebKitDownload* download, GError* error, gpointer data) {
-    auto* self = static_cast<WebViewPolicy*>(data);
-    bool cancelled =
-        g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
-    if (!self->launcher_.downloadDirectories().failed(idOf(download), cancelled)) {
-        return;
-    }
-    GtkWindow* parent = self->dialogParent();
-    GtkWindow* alert =
-        showQuestion(parent, self->launcher_.localized("无法保存文件", "Could Not Save File"),
-                     error ? error->message : "", {self->launcher_.localized("好", "OK")},
-                     GTK_MESSAGE_WARNING, [](int) {});
+void WebViewPolicy::reportFailedDownload(const std::string& informative) {
+    GtkWindow* parent = dialogParent();
+    GtkWindow* alert = showQuestion(
+        parent, launcher_.localized("无法保存文件", "Could Not Save File"), informative,
+        {launcher_.localized("好", "OK")}, GTK_MESSAGE_WARNING, [](int) {});
     if (parent) {
         attachSheet(parent, alert);
     }
 }
 
+void WebViewPolicy::onDownloadFailed(WebKitDownload* download, GError* error, gpointer data) {
+    auto* self = static_cast<WebViewPolicy*>(data);
+    // The engine has removed what it wrote; the finish that follows shows nothing.
+    g_object_set_data(G_OBJECT(download), failedKey, GINT_TO_POINTER(1));
+    bool cancelled =
+        g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+    if (self->launcher_.downloadDirectories().failed(idOf(download), cancelled)) {
+        self->reportFailedDownload(error ? error->message : "");
+    }
+}
+
 void WebViewPolicy::onDownloadFinished(WebKitDownload* download, gpointer data) {
     auto* self = static_cast<WebViewPolicy*>(data);
-    if (auto folder = self->launcher_.downloadDirectories().finished(idOf(download))) {
+    DownloadDirectories& downloads = self->launcher_.downloadDirectories();
+    auto* destination =
+        static_cast<const char*>(g_object_get_data(G_OBJECT(download), destinationKey));
+    bool failed = g_object_get_data(G_OBJECT(download), failedKey) != nullptr;
+    if (!failed && destination && !isComplete(download)) {
+        // Cut short, yet reported finished: a partial file must not pass for the file.
+        g_unlink(destination);
+        downloads.failed(idOf(download), false);
+        self->reportFailedDownload(self->launcher_.localized(
+            "下载在完成之前中断了，不完整的文件已删除。",
+            "The download ended before it was complete; the partial file was removed."));
+    } else if (auto folder = downloads.finished(idOf(download))) {
         openFolder(*folder);
     }
     g_signal_handlers_disconnect_by_data(download, data);

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 #include <memory>
+#include <string>
 #include <vector>
 #include <webkit/webkit.h>
 
@@ -58,6 +59,7 @@ private:
     // The window for a download's dialogs: the active one, else the workbench window.
     GtkWindow* dialogParent() const;
     void openInBrowser(const std::string& url, GtkWindow* parent);
+    void reportFailedDownload(const std::string& informative);
 
     WindowShell& windows_;
     Launcher& launcher_;

@@ -86,8 +86,22 @@ class BridgeEndToEnd(unittest.TestCase):
             if not wait_for(lambda: cls.records_of("loaded"), timeout=60):
                 raise RuntimeError("the workbench page never loaded:\n" + cls.run_.log())
             cls.window = wait_for(lambda: cls.desk.find_windows("^衣境 "), timeout=20)[0]
-            # The whole matrix runs with the shooting guide open in a preview window.
-            test_call(9786, "command", {"click-link": {"href": "/camera.html", "target": "_blank"}})
+            # The whole matrix runs with the shooting guide open in a preview window,
+            # opened as the user does (the engine opens windows only for a gesture):
+            # the Return key on a focused new-window link.
+            focus = test_call(9786, "command", {"evaluate": """
+                const link = document.createElement("a");
+                link.href = "/camera.html";
+                link.target = "_blank";
+                link.textContent = "guide";
+                document.body.prepend(link);
+                link.focus();
+                return document.activeElement === link;"""})["id"]
+            if not wait_for(lambda: [r for r in cls.records_of("evaluated")
+                                     if r.get("command") == focus and r.get("value")], timeout=30):
+                raise RuntimeError("the page did not focus the guide's link")
+            cls.desk.run(["xdotool", "windowactivate", "--sync", cls.window], timeout=10)
+            cls.desk.key("Return")
             if not wait_for(lambda: cls.records_of("loaded", page="camera"), timeout=60):
                 raise RuntimeError("the shooting guide never loaded:\n" + cls.run_.log())
             cls.preview = wait_for(lambda: cls.desk.find_windows("^拍摄指南$"), timeout=20)[0]

@@ -85,6 +85,8 @@ class NavigationEndToEnd(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         if hasattr(cls, "run_"):
+            if cls.run_.proc.poll() is not None:
+                print(f"ModaroLauncher ended early ({cls.run_.proc.returncode}):\n{cls.run_.log()}")
             cls.run_.close()
         if hasattr(cls, "service"):
             cls.service.stop()
@@ -141,9 +143,25 @@ class NavigationEndToEnd(unittest.TestCase):
     def loads_of(self, page):
         return len(self.records_of("loaded", page=page))
 
+    def press_link(self, href, target=None, window=None):
+        """Follows a link as the user does, with the Return key on it: the engine opens
+        new windows only for a user's gesture."""
+        make = """
+            const link = document.createElement("a");
+            link.href = HREF;
+            if (TARGET) { link.target = TARGET; }
+            link.textContent = "test link";
+            document.body.prepend(link);
+            link.focus();
+            return document.activeElement === link;
+        """.replace("HREF", json.dumps(href)).replace("TARGET", json.dumps(target))
+        self.assertTrue(self.command({"evaluate": make}, event="evaluated")["value"])
+        self.desk.run(["xdotool", "windowactivate", "--sync", window or self.window], timeout=10)
+        self.desk.key("Return")
+
     def open_guide(self):
         loads = self.loads_of("camera")
-        self.command({"click-link": {"href": "/camera.html", "target": "_blank"}}, event="clicking")
+        self.press_link("/camera.html", "_blank")
         window = self.wait_window(GUIDE)
         self.assertTrue(wait_for(lambda: self.loads_of("camera") > loads, timeout=30))
         return window
@@ -180,15 +198,19 @@ class NavigationEndToEnd(unittest.TestCase):
         self.command({"set-preferences": {"theme": "dark", "language": "zh-CN"}})
         self.assertTrue(wait_for(lambda: self.colour_of(guide, 40, 12) < 80, timeout=20))
 
-        # Any other workbench page opens as a preview too, also from a script.
-        self.command({"open": WORKBENCH + "index.html?as=second"}, event="opened")
+        # Any other workbench page opens as a preview too.
+        self.press_link(WORKBENCH + "index.html?as=second", "_blank")
         second = self.wait_window(PREVIEW)
         self.assertTrue(wait_for(lambda: self.loads_of("second"), timeout=30))
-        self.desk.run(["xdotool", "windowclose", second], timeout=10)
+        # Closed as the user does, through the window manager.
+        self.desk.run(["xdotool", "windowactivate", "--sync", second], timeout=10)
+        self.desk.key("alt+F4")
         self.wait_window(PREVIEW, gone=True)
-        # A new window elsewhere opens nothing (and no browser for a script).
-        outcome = self.command({"open": "http://127.0.0.1:9787/"}, event="opened")
-        self.assertFalse(outcome["window"])
+        # A new window elsewhere opens nothing (and no browser for http).
+        windows = len(self.desk.find_windows("."))
+        self.press_link("http://127.0.0.1:9787/", "_blank")
+        self.assertEqual(self.main_location(), WORKBENCH)
+        self.assertEqual(len(self.desk.find_windows(".")), windows)
         self.assertEqual(self.opened(), [])
 
     def colour_of(self, window, dx, dy):
@@ -237,8 +259,7 @@ class NavigationEndToEnd(unittest.TestCase):
                      "file:///etc/hostname"):
             self.command({"click-link": {"href": href}}, event="clicking")
         self.command({"click-link": {"href": "https://example.com/look"}}, event="clicking")
-        self.command({"click-link": {"href": "https://example.com/new", "target": "_blank"}},
-                     event="clicking")
+        self.press_link("https://example.com/new", "_blank")
         self.assertTrue(wait_for(lambda: len(self.opened()) >= 2, timeout=30), self.opened())
         self.assertEqual(self.opened(), ["browser https://example.com/look",
                                          "browser https://example.com/new"])
@@ -258,6 +279,7 @@ class NavigationEndToEnd(unittest.TestCase):
         self.assertEqual(self.loads_of("cross"), 0)
 
     def test_5_downloads_land_where_chosen(self):
+        before = self.opened()
         # Cancelled in the save dialog: nothing is saved, nothing reported.
         self.command({"click-link": {"href": "/download/sample.txt"}}, event="clicking")
         dialog = self.wait_window(SAVE_TITLE)
@@ -269,26 +291,32 @@ class NavigationEndToEnd(unittest.TestCase):
         target = os.path.join(self.downloads, "saved sample.txt")
         self.command({"click-link": {"href": "/download/sample.txt"}}, event="clicking")
         self.save_as(target)
-        self.assertTrue(wait_for(lambda: self.opened(), timeout=30))
+        self.assertTrue(wait_for(lambda: len(self.opened()) > len(before), timeout=30),
+                        self.run_.log()[-3000:])
         with open(target, encoding="utf-8") as saved:
             self.assertEqual(saved.read(), SAMPLE_TEXT)
-        self.assertEqual(len(self.opened()), 1, self.opened())
-        self.assertRegex(self.opened()[0], "^folder (file://)?" + self.downloads + "/?$")
+        shown = self.opened()[len(before):]
+        self.assertEqual(len(shown), 1, shown)
+        self.assertRegex(shown[0], "^folder (file://)?" + self.downloads + "/?$")
         self.assertEqual(os.listdir(self.downloads), ["saved sample.txt"])
         self.assertEqual(self.desk.find_windows("^" + FAILED + "$"), [])
         self.assertEqual(self.main_location(), WORKBENCH)
 
-    def test_6_a_failed_download_leaves_no_file(self):
-        before = self.opened()
-        target = os.path.join(self.downloads, "broken.bin")
-        self.command({"click-link": {"href": "/download/broken.bin"}}, event="clicking")
-        self.save_as(target)
-        alert = self.wait_window(FAILED)
-        self.assertEqual(sorted(os.listdir(self.downloads)), ["saved sample.txt"])
-        self.desk.run(["xdotool", "windowactivate", "--sync", alert], timeout=10)
-        self.desk.key("Return")
-        self.wait_window(FAILED, gone=True)
-        self.assertEqual(self.opened(), before)
+    def test_6_a_download_that_ends_half_way_leaves_no_file(self):
+        # Reset by the service, and closed in good order before the announced end
+        # (which the engine alone would take for a finished download).
+        for name in ("broken.bin", "truncated.bin"):
+            before = (self.opened(), sorted(os.listdir(self.downloads)))
+            self.command({"click-link": {"href": "/download/" + name}}, event="clicking")
+            self.save_as(os.path.join(self.downloads, name))
+            found = wait_for(lambda: self.desk.find_windows("^" + FAILED + "$"), timeout=30)
+            self.assertTrue(found, (name, os.listdir(self.downloads), self.run_.log()[-3000:]))
+            alert = self.wait_window(FAILED)
+            self.assertEqual((self.opened(), sorted(os.listdir(self.downloads))), before, name)
+            self.desk.run(["xdotool", "windowactivate", "--sync", alert], timeout=10)
+            self.desk.key("Return")
+            self.wait_window(FAILED, gone=True)
+        self.assertEqual(self.main_location(), WORKBENCH)
 
     def test_7_confirm_dialogs_answer_ok_and_cancel(self):
         for key, wanted in (("Return", True), ("Escape", False)):

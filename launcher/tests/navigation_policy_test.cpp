@@ -223,6 +223,25 @@ TEST(Downloads, SaveNameAndFolder) {
     EXPECT_EQ(parentFolder("report.csv"), ".");
 }
 
+TEST(Downloads, AFinishedDownloadIsCompleteOnlyWithItsAnnouncedLength) {
+    struct Case {
+        std::optional<std::uint64_t> announced;
+        std::uint64_t received;
+        bool encoded;
+        bool complete;
+    };
+    const Case cases[] = {
+        {1000, 1000, false, true}, {std::nullopt, 5, false, true},
+        {1000, 999, false, false}, {4 << 20, 256 << 10, false, false},
+        {1000, 0, false, false},   {1000, 1001, false, false},
+        {1000, 300, true, true}, // gzip: the announced length is the compressed one
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(downloadIsComplete(c.announced, c.received, c.encoded), c.complete)
+            << c.announced.value_or(0) << " " << c.received << " " << c.encoded;
+    }
+}
+
 TEST(Downloads, AnEntryLivesFromTheChosenDestinationToTheEnd) {
     DownloadDirectories downloads;
     // Finished: its folder is shown once.

@@ -4,6 +4,8 @@ answer, the pages, and the test-only endpoints under /__test/."""
 import io
 import json
 import os
+import socket
+import struct
 import sys
 import time
 from datetime import datetime
@@ -218,6 +220,7 @@ class WorkbenchHandler(BaseHTTPRequestHandler):
         "/api/projects": "get_projects",
         "/download/sample.txt": "get_download",
         "/download/broken.bin": "get_broken_download",
+        "/download/truncated.bin": "get_broken_download",
         **{page: "get_page" for page in PAGES},
     }
     POST_ROUTES: Dict[str, str] = {}
@@ -273,14 +276,17 @@ class WorkbenchHandler(BaseHTTPRequestHandler):
                         {"Content-Disposition": 'attachment; filename="sample.txt"'})
 
     def get_broken_download(self, _query: Dict[str, list]) -> None:
-        # Test-only: an attachment that promises more than it sends and then hangs
-        # up, so that the download fails half-way.
+        # Test-only: an attachment that promises more than it sends, then resets the
+        # connection (broken.bin) or closes it in good order (truncated.bin), so that
+        # the download ends half-way.
+        path, _ = self.split_target()
         if not self.server.test_endpoints:
-            self.send_problem(404, "nothing is served at /download/broken.bin")
+            self.send_problem(404, f"nothing is served at {path}")
             return
+        name = path.rsplit("/", 1)[1]
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Disposition", 'attachment; filename="broken.bin"')
+        self.send_header("Content-Disposition", f'attachment; filename="{name}"')
         self.send_header("Content-Length", str(BROKEN_DOWNLOAD_PROMISED))
         self.send_header("Cache-Control", "no-store")
         self.end_headers()
@@ -288,6 +294,11 @@ class WorkbenchHandler(BaseHTTPRequestHandler):
             self.wfile.write(b"m" * BROKEN_DOWNLOAD_SENT)
             self.wfile.flush()
         self.close_connection = True
+        if name == "truncated.bin":
+            return
+        # A reset rather than an orderly end: the client cannot take it for the end.
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
 
     # --- test-only ------------------------------------------------------------
 
