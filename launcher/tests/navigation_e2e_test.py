@@ -176,11 +176,14 @@ class NavigationEndToEnd(unittest.TestCase):
         self.wait_window(SAVE_TITLE, gone=True)
 
     def screenshot_window(self, window, name):
+        """Saves the window for people to look at, once the page's text is drawn (the
+        empty page and the bar alone show a few hundred colours, text over a thousand)."""
         os.makedirs(ARTIFACTS, exist_ok=True)
         path = os.path.join(ARTIFACTS, name)
         self.assertTrue(wait_for(lambda: self.desk.run(["import", "-window", window, path],
                                                        timeout=30).returncode == 0
-                                 and colour_count(path) > 200, timeout=20, interval=0.5))
+                                 and colour_count(path) > 700, timeout=30, interval=0.5),
+                        f"{name}: the page was never drawn")
         return path
 
     # -- the tests -----------------------------------------------------------
@@ -329,6 +332,43 @@ class NavigationEndToEnd(unittest.TestCase):
                                       if r.get("command") == command_id], timeout=30)
             self.assertTrue(found)
             self.assertEqual(found[0]["value"], wanted, key)
+
+    def test_8_a_file_input_gets_the_chosen_file(self):
+        photos = os.path.join(self.desk.home, "photos")
+        os.makedirs(photos, exist_ok=True)
+        for name in ("look 1.jpg", "look 2.jpg"):
+            with open(os.path.join(photos, name), "wb") as photo:
+                photo.write(b"\xff\xd8\xff\xd9")
+        make = """
+            const input = document.createElement("input");
+            input.type = "file";
+            input.multiple = true;
+            input.addEventListener("change", () => window.modaroSample.record(
+                {event: "files", names: [...input.files].map((file) => file.name)}));
+            document.body.prepend(input);
+            input.focus();
+            return document.activeElement === input;
+        """
+        self.assertTrue(self.command({"evaluate": make}, event="evaluated")["value"])
+        self.desk.run(["xdotool", "windowactivate", "--sync", self.window], timeout=10)
+        self.desk.key("space")
+        chooser = self.wait_window("选择文件")
+        # Keys typed while the location entry is still being set up can be lost on a
+        # loaded machine: type the path again while the chooser stays open.
+        for _ in range(3):
+            self.desk.run(["xdotool", "windowactivate", "--sync", chooser], timeout=10)
+            self.desk.key("ctrl+l")
+            self.desk.key("ctrl+a")
+            self.desk.type_text(os.path.join(photos, "look 2.jpg"))
+            self.desk.key("Return")
+            if wait_for(lambda: not self.desk.find_windows("^选择文件$"), timeout=10):
+                break
+        shot = self.desk.screenshot(os.path.join(ARTIFACTS, "file-input-chooser.png"))
+        found = wait_for(lambda: self.records_of("files"), timeout=30)
+        self.assertTrue(found, shot)
+        self.assertEqual(found[0]["names"], ["look 2.jpg"])
+        self.wait_window("选择文件", gone=True)
+        os.remove(shot)
 
 
 if __name__ == "__main__":
