@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launcher/app/appearance.hpp"
+#include "launcher/app/navigation_policy.hpp"
 #include "launcher/app/ports.hpp"
 #include "launcher/app/service_launch.hpp"
 #include "launcher/app/startup.hpp"
@@ -88,6 +89,9 @@ public:
     const LaunchContext& context() const { return context_; }
     // The maker's website, opened by Creative Direction.
     const std::string& teamWebsite() const { return context_.teamWebsite; }
+    // The preview windows the pages opened, and the folders of running downloads.
+    PreviewRegistry& previews() { return previews_; }
+    DownloadDirectories& downloadDirectories() { return downloads_; }
     // Where the page's share requests go.
     void routeProjectSharing(std::function<void(const nlohmann::json&)> show) {
         bridge_.routeProjectSharing(std::move(show));
@@ -108,6 +112,8 @@ private:
     WorkbenchBridge bridge_;
     MessageRouter router_;
     WindowClosing closing_;
+    PreviewRegistry previews_;
+    DownloadDirectories downloads_;
     // Declared last: it reads the values above through this object.
     StartupSequence startup_;
 };

@@ -9,9 +9,8 @@ struct PendingQuestion {
     std::function<void(int)> done;
 };
 
-// A message dialog whose buttons answer 1000, 1001... in the order given; closing
-// it otherwise answers GTK's own negative code. done runs once, after the dialog has
-// gone, also when it goes away with its window.
+} // namespace
+
 GtkWindow* showQuestion(GtkWindow* parent, const std::string& message,
                         const std::string& informative, const std::vector<std::string>& buttons,
                         GtkMessageType type, std::function<void(int)> done) {
@@ -49,8 +48,6 @@ GtkWindow* showQuestion(GtkWindow* parent, const std::string& message,
     gtk_window_present(GTK_WINDOW(dialog));
     return GTK_WINDOW(dialog);
 }
-
-} // namespace
 
 bool WorkbenchSheets::hasAttachedSheet() const {
     return modaro::launcher::hasAttachedSheet(windows_.mainWindow());

@@ -7,6 +7,14 @@
 
 namespace modaro::launcher {
 
+// A message dialog whose buttons answer 1000, 1001... in the order given (the first
+// is the default); closing it otherwise answers GTK's own negative code. Modal on
+// parent, or free without one. done runs once, after the dialog has gone, also when
+// it goes away with its window.
+GtkWindow* showQuestion(GtkWindow* parent, const std::string& message,
+                        const std::string& informative, const std::vector<std::string>& buttons,
+                        GtkMessageType type, std::function<void(int)> done);
+
 // The imports' sheets on the workbench window: file choosers, the category
 // question and the failure alert, each modal and transient for that window. The
 // window remembers the sheet open on it, so that no second one stacks on it.

@@ -53,10 +53,6 @@ void LauncherApplication::onStartup(GApplication*, gpointer data) {
     self->launcher_->applicationDidFinishLaunching();
 }
 
-void LauncherApplication::removeFromPreviews(GtkWindow* window) {
-    g_object_set_data(G_OBJECT(window), previewMark, nullptr);
-}
-
 void LauncherApplication::onActivate(GApplication*, gpointer data) {
     auto* self = static_cast<LauncherApplication*>(data);
     if (self->launching_) {

@@ -43,10 +43,6 @@ private:
     static void onActivate(GApplication* application, gpointer self);
     static void onOpen(GApplication* application, GFile** files, int count, const char* hint,
                        gpointer self);
-    // A closed window leaves the preview windows: those marked with previewMark by the
-    // navigation side. Closing the workbench window leaves the other previews open.
-    static void removeFromPreviews(GtkWindow* window);
-    static constexpr const char* previewMark = "modaro-preview";
 
     GObjectPtr<GtkApplication> application_;
     Preferences preferences_;
@@ -64,7 +60,15 @@ private:
     GioVolumeSource volumes_;
     BridgedWorkbenchPage page_{windows_};
     WorkbenchSheets sheets_{windows_};
-    GtkClosingShell closing_{application_.get(), windows_, menus_, panels_, removeFromPreviews};
+    // A closed window leaves the preview windows; closing the workbench window leaves
+    // the other previews open.
+    GtkClosingShell closing_{
+        application_.get(), windows_, menus_, panels_, [this](GtkWindow* window) {
+            if (launcher_) {
+                // Previews are known by their window's address.
+                launcher_->previews().closed(reinterpret_cast<std::uintptr_t>(window));
+            }
+        }};
     // Made at startup, in the primary instance only.
     std::unique_ptr<Launcher> launcher_;
     // True until the first main-loop iteration: the activation GApplication sends for

@@ -1,5 +1,6 @@
 #include "launcher/gtk/native_appearance.hpp"
 
+#include "launcher/gtk/web_view_policy.hpp"
 #include "launcher/gtk/workbench_titlebar.hpp"
 
 namespace modaro::launcher {
@@ -20,7 +21,9 @@ void NativeAppearance::retitleMainWindow(const std::string& title) {
 }
 
 void NativeAppearance::recolourNativeWindows(bool dark) {
-    // Preview windows join here once they exist.
+    for (GtkWindow* preview : previewWindows(windows_.application())) {
+        WorkbenchTitlebar::apply(preview, dark);
+    }
     if (GtkWindow* window = windows_.mainWindow()) {
         WorkbenchTitlebar::refreshTitle(window);
         WorkbenchTitlebar::apply(window, dark);

@@ -31,6 +31,7 @@ WindowShell::~WindowShell() {
 void WindowShell::attach(Launcher& launcher) {
     launcher_ = &launcher;
     webViews_ = std::make_unique<WebViewConfiguration>(launcher);
+    policy_ = std::make_unique<WebViewPolicy>(*this, launcher);
 }
 
 void WindowShell::holdForStart() {
@@ -96,6 +97,7 @@ void WindowShell::openWorkbenchWindow(const std::string& title, bool dark) {
         view = webViews_->makeWorkbenchWebView();
     }
     WebKitWebView* webView = view.get();
+    policy_->follow(webView);
     GtkWindow* window =
         makeWindow(application_, GTK_WIDGET(webView), title, workbenchWindowRequest, dark);
     autosaveFrame(window, preferences_, workbenchAutosaveName(launcher_->edition()));

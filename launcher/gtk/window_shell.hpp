@@ -4,6 +4,7 @@
 #include "common/preferences.hpp"
 #include "launcher/app/ports.hpp"
 #include "launcher/gtk/web_view_configuration.hpp"
+#include "launcher/gtk/web_view_policy.hpp"
 
 #include <gtk/gtk.h>
 #include <memory>
@@ -45,6 +46,7 @@ public:
     ScriptBridge* scriptBridge() const { return webViews_ ? &webViews_->bridge() : nullptr; }
     // The workbench window has closed: it and its web view are no longer ours.
     void forgetMainWindow();
+    GtkApplication* application() const { return application_; }
 
 private:
     static void onMainWindowDestroyed(GtkWidget* window, gpointer self);
@@ -56,6 +58,8 @@ private:
     Preferences& preferences_;
     Launcher* launcher_ = nullptr;
     std::unique_ptr<WebViewConfiguration> webViews_;
+    // Navigation, new windows, dialogs and downloads of every web view.
+    std::unique_ptr<WebViewPolicy> policy_;
     // Owned until the workbench window takes it.
     GObjectPtr<WebKitWebView> preparedWebView_;
     guint preparing_ = 0;

@@ -29,6 +29,12 @@ OTHER_PORT = 9787
 PLAIN = ["modaroPreferencesChanged", "modaroShareProject", "modaroCardReady",
          "modaroPickImportFolders", "modaroPickImportPhotos"]
 WITH_REPLY = ["modaroChooseProjectFolder", "modaroCameraCardPreference"]
+FORBIDDEN = [("modaroPreferencesChanged", {"theme": "light", "language": "en"}),
+             ("modaroCameraCardPreference", False),
+             ("modaroChooseProjectFolder", {"purpose": "save-project"}),
+             ("modaroShareProject", {"path": "/tmp"}), ("modaroCardReady", None),
+             ("modaroPickImportFolders", {"category": "look"}),
+             ("modaroPickImportPhotos", {"category": "look"})]
 USE_MAIN_WINDOW = {"zh": "请在衣境主窗口中操作。", "en": "Use the main Modaro window."}
 # Title bar colours of the two looks (see the title bar style): dark and light.
 DARK_BAR = (38, 41, 48)
@@ -75,6 +81,24 @@ class BridgeEndToEnd(unittest.TestCase):
                                        cwd=SERVICE_FOLDER)
             wait_until(lambda: port_open(OTHER_PORT), 15, "the second sample service did not start")
             cls.run_, cls.window = open_workbench(cls.desk, cls.records_of)
+            # The whole matrix runs with the shooting guide open in a preview window,
+            # opened as the user does (the engine opens windows only for a gesture):
+            # the Return key on a focused new-window link.
+            focus = test_call(9786, "command", {"evaluate": """
+                const link = document.createElement("a");
+                link.href = "/camera.html";
+                link.target = "_blank";
+                link.textContent = "guide";
+                document.body.prepend(link);
+                link.focus();
+                return document.activeElement === link;"""})["id"]
+            wait_until(lambda: [r for r in cls.records_of("evaluated")
+                                     if r.get("command") == focus and r.get("value")], 30, "the page did not focus the guide's link")
+            cls.desk.run(["xdotool", "windowactivate", "--sync", cls.window], timeout=10)
+            cls.desk.key("Return")
+            wait_until(lambda: cls.records_of("loaded", page="camera"), 60,
+                       lambda: "the shooting guide never loaded:\n" + cls.run_.log())
+            cls.preview = wait_until(lambda: cls.desk.find_windows("^拍摄指南$"), 20)[0]
         except BaseException:
             cls.tearDownClass()
             raise
@@ -97,9 +121,10 @@ class BridgeEndToEnd(unittest.TestCase):
 
     # -- helpers -------------------------------------------------------------
     @classmethod
-    def records_of(cls, event=None, port=9786):
+    def records_of(cls, event=None, port=9786, page=None):
         records = test_call(port, "records")
-        return [r for r in records if event is None or r.get("event") == event]
+        return [r for r in records if (event is None or r.get("event") == event)
+                and (page is None or r.get("page") == page)]
 
     def command(self, command, port=9786, timeout=30):
         """Queues a command for a page and returns what the page recorded for it."""
@@ -184,61 +209,33 @@ class BridgeEndToEnd(unittest.TestCase):
         replies = [r for r in self.records_of() if r.get("name") in WITH_REPLY]
         self.assertEqual(len(replies), 9)
 
+    def test_1a_a_preview_page_cannot_reach_native_code(self):
+        before = self.preferences()
+        self.assertEqual(self.desk.find_windows("^拍摄指南$"), [self.preview])
+        for message, body in FORBIDDEN:
+            outcome = self.post(message, body, target="camera")
+            self.assertEqual(outcome["event"], "post-threw", (message, outcome))
+        outcome = self.command({"evaluate": "return typeof window.webkit", "target": "camera"})
+        self.assertEqual(outcome["value"], "undefined")
+        self.assert_untouched(before)
+
     def test_2_frames_and_other_pages_cannot_reach_native_code(self):
         before = self.preferences()
-        forbidden = [("modaroPreferencesChanged", {"theme": "light", "language": "en"}),
-                     ("modaroCameraCardPreference", False),
-                     ("modaroChooseProjectFolder", {"purpose": "save-project"}),
-                     ("modaroShareProject", {"path": "/tmp"}), ("modaroCardReady", None),
-                     ("modaroPickImportFolders", {"category": "look"}),
-                     ("modaroPickImportPhotos", {"category": "look"})]
-        frames = {"same": "http://127.0.0.1:9786/camera.html?as=same",
-                  "cross": "http://localhost:9786/camera.html?as=cross"}
-        for name, url in frames.items():
-            self.command({"add-frame": url})
-            wait_until(lambda: [r for r in self.records_of("loaded")
-                                              if r.get("page") == name], 30, name)
-        for frame in frames:
-            for message, body in forbidden:
-                outcome = self.post(message, body, target=frame)
-                self.assertEqual(outcome["event"], "post-threw", (frame, message, outcome))
-
-        # The failed <object> route: a frame of another origin makes children whose
-        # documents get no user script, and posts through them (also by window[i]).
-        attack = """
-            for (const data of [null, "/no-such-page-404", "nimbra-unknown:x", "http://[bad"]) {
-                const object = document.createElement("object");
-                if (data) { object.data = data; }
-                document.body.appendChild(object);
-            }
-            await new Promise((resolve) => setTimeout(resolve, 500));
-            const seen = [];
-            const posts = [];
-            const children = [...document.querySelectorAll("object")].map((o) => o.contentWindow);
-            for (let i = 0; i < window.length; i++) { children.push(window[i]); }
-            for (const child of children) {
-                let handlers;
-                try { handlers = child && child.webkit && child.webkit.messageHandlers; }
-                catch (error) { seen.push("blocked"); continue; }
-                seen.push(handlers ? "bridge" : "none");
-                if (handlers) {
-                    posts.push(handlers.modaroPreferencesChanged.postMessage({theme: "light", language: "en"}));
-                    posts.push(handlers.modaroCameraCardPreference.postMessage(false).then(
-                        (v) => "answered " + v, (e) => "refused " + e.message));
-                }
-            }
-            let top;
-            try { top = typeof window.top.webkit; } catch (error) { top = "blocked"; }
-            return {seen, results: await Promise.all(posts), top};
-        """
-        outcome = self.command({"evaluate": attack, "target": "cross"})
-        self.assertEqual(outcome["event"], "evaluated", outcome)
-        # The children were reached (scriptable, same origin as the frame), and none
-        # of them carries a bridge.
-        self.assertIn("none", outcome["value"]["seen"])
-        self.assertNotIn("bridge", outcome["value"]["seen"])
-        self.assertEqual(outcome["value"]["results"], [])
-        self.assertEqual(outcome["value"]["top"], "blocked")
+        # A frame of another origin is never loaded: the navigation policy refuses it,
+        # and it stays on its empty document. So neither it nor the script-less
+        # children of a failed <object> inside it can reach the bridge.
+        self.command({"add-frame": "http://localhost:9786/camera.html?as=cross"})
+        self.command({"add-frame": "http://127.0.0.1:9786/camera.html?as=same"})
+        wait_until(lambda: self.records_of("loaded", page="same"), 30)
+        frames = self.command({"evaluate": """
+            return [...document.querySelectorAll("iframe")].map((f) => {
+                try { return f.contentWindow.location.href; } catch (e) { return "other origin"; }
+            });"""})
+        self.assertEqual(frames["value"], ["about:blank", "http://127.0.0.1:9786/camera.html?as=same"])
+        self.assertEqual(self.records_of("loaded", page="cross"), [])
+        for message, body in FORBIDDEN:
+            outcome = self.post(message, body, target="same")
+            self.assertEqual(outcome["event"], "post-threw", (message, outcome))
 
         # A frame that builds its own window.webkit, or fires the relay's own event,
         # reaches nothing.
@@ -248,44 +245,16 @@ class BridgeEndToEnd(unittest.TestCase):
                 {id: 1, name: "modaroPreferencesChanged", body: {theme: "light", language: "en"}})}));
             return "done";
         """
-        for frame in frames:
-            self.assertEqual(self.command({"evaluate": forge, "target": frame})["event"], "evaluated")
+        self.assertEqual(self.command({"evaluate": forge, "target": "same"})["event"], "evaluated")
 
-        # A page on another port in the workbench window itself.
-        self.command({"navigate": f"http://127.0.0.1:{OTHER_PORT}/?as=other"})
-        wait_until(lambda: self.records_of("loaded", port=OTHER_PORT), 30)
-        for message, body in forbidden:
-            outcome = self.post(message, body, target="other", port=OTHER_PORT)
-            if message in WITH_REPLY:
-                self.assertEqual((outcome["event"], outcome.get("error")),
-                                 ("rejected", USE_MAIN_WINDOW["zh"]), message)
-            else:
-                self.assertEqual(outcome["event"], "reply", message)
-        forge_on_top = """
-            const bridge = window.webkit;
-            const post = bridge.messageHandlers.modaroCameraCardPreference.postMessage;
-            try { window.webkit = {}; } catch (error) {}
-            try { Object.defineProperty(window, "webkit", {value: {}}); } catch (error) {}
-            try { window.webkit.messageHandlers.modaroCameraCardPreference.postMessage = () => "forged"; }
-            catch (error) {}
-            const replaced = window.webkit !== bridge;
-            const wrapped = window.webkit.messageHandlers.modaroCameraCardPreference.postMessage !== post;
-            document.dispatchEvent(new CustomEvent("modaro-bridge-request", {detail: JSON.stringify(
-                {id: 77, name: "modaroPreferencesChanged", body: {theme: "light", language: "en"}})}));
-            const reply = await window.webkit.messageHandlers.modaroCameraCardPreference.postMessage(false).then(
-                (v) => "answered " + v, (e) => "refused " + e.message);
-            return {replaced, wrapped, reply};
-        """
-        outcome = self.command({"evaluate": forge_on_top, "target": "other"}, port=OTHER_PORT)
-        self.assertEqual(outcome["value"], {"replaced": False, "wrapped": False,
-                                            "reply": "refused " + USE_MAIN_WINDOW["zh"]})
-        # The page's own observer reported the other page's attributes too: refused.
-        self.assertTrue([r for r in self.records_of("preferences", port=OTHER_PORT)])
-        self.assert_untouched(before)
-
+        # A page on another port never replaces the workbench page: the navigation is
+        # refused and the window keeps its page.
         loads = len(self.records_of("loaded"))
-        self.command({"navigate": "http://127.0.0.1:9786/", "target": "other"}, port=OTHER_PORT)
-        wait_until(lambda: len(self.records_of("loaded")) > loads, 30)
+        self.command({"navigate": f"http://127.0.0.1:{OTHER_PORT}/?as=other"})
+        where = self.command({"evaluate": "return location.href"})
+        self.assertEqual(where["value"], "http://127.0.0.1:9786/")
+        self.assertEqual(self.records_of("loaded", port=OTHER_PORT), [])
+        self.assertEqual(len(self.records_of("loaded")), loads)
         self.assert_untouched(before)
 
     def test_3_a_main_page_script_cannot_replace_the_bridge(self):

@@ -7,7 +7,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from launcher_e2e import LauncherTestCase, page_loaded, post_json, records, wait_until
 
-OUTSIDE_PAGE = "http://modaro-proxy-check.invalid/frame.html"
+OUTSIDE_PAGE = "http://modaro-proxy-check.invalid/picture.png"
 
 
 class RecordingProxy:
@@ -52,11 +52,13 @@ class WebViewTest(LauncherTestCase):
         self.launcher(env={"http_proxy": proxy.url, "no_proxy": "", "NO_PROXY": ""})
         loaded = wait_until(page_loaded, 40)
         self.assertTrue(loaded, f"the workbench page never loaded; the proxy saw {proxy.requests}")
-        # The proxy is in use for any other host: a frame from elsewhere goes to it.
-        command = post_json("__test/command", {"add-frame": OUTSIDE_PAGE})["id"]
-        wait_until(lambda: [r for r in records("frame-added") or []
+        # The proxy is in use for any other host: an image from elsewhere goes to it
+        # (a frame from elsewhere is not even requested: the navigation policy stops it).
+        load_image = f"const image = new Image(); image.src = {OUTSIDE_PAGE!r}; return true"
+        command = post_json("__test/command", {"evaluate": load_image})["id"]
+        wait_until(lambda: [r for r in records("evaluated") or []
                                           if r.get("command") == command], 20, "the page never took the command")
-        wait_until(lambda: f"GET {OUTSIDE_PAGE}" in proxy.requests, 20, f"the frame did not go through the proxy: {proxy.requests}")
+        wait_until(lambda: f"GET {OUTSIDE_PAGE}" in proxy.requests, 20, f"the image did not go through the proxy: {proxy.requests}")
         loopback = [r for r in proxy.requests if "127.0.0.1" in r or "localhost" in r]
         self.assertEqual(loopback, [], "the workbench went through the proxy")
 

@@ -4,6 +4,8 @@ answer, the pages, and the test-only endpoints under /__test/."""
 import io
 import json
 import os
+import socket
+import struct
 import sys
 import time
 from datetime import datetime
@@ -33,6 +35,8 @@ LAUNCH_VARIABLES = ("MODARO_CONFIG_DIR", "MODARO_RELEASE_VERSION", "MODARO_RELEA
                     "PYTHONDONTWRITEBYTECODE")
 
 MAX_BODY_BYTES = 1 << 20
+BROKEN_DOWNLOAD_PROMISED = 4 << 20
+BROKEN_DOWNLOAD_SENT = 256 << 10
 MAX_PROJECTS_DELAY = 30.0
 MAX_HOOK_DELAY_MS = 60_000
 TEST_PREFIX = "/__test/"
@@ -215,6 +219,8 @@ class WorkbenchHandler(BaseHTTPRequestHandler):
         "/api/health": "get_health",
         "/api/projects": "get_projects",
         "/download/sample.txt": "get_download",
+        "/download/broken.bin": "get_broken_download",
+        "/download/truncated.bin": "get_broken_download",
         **{page: "get_page" for page in PAGES},
     }
     POST_ROUTES: Dict[str, str] = {}
@@ -268,6 +274,31 @@ class WorkbenchHandler(BaseHTTPRequestHandler):
     def get_download(self, _query: Dict[str, list]) -> None:
         self.send_bytes(200, "text/plain; charset=utf-8", SAMPLE_DOWNLOAD,
                         {"Content-Disposition": 'attachment; filename="sample.txt"'})
+
+    def get_broken_download(self, _query: Dict[str, list]) -> None:
+        # Test-only: an attachment that promises more than it sends, then resets the
+        # connection (broken.bin) or closes it in good order (truncated.bin), so that
+        # the download ends half-way.
+        path, _ = self.split_target()
+        if not self.server.test_endpoints:
+            self.send_problem(404, f"nothing is served at {path}")
+            return
+        name = path.rsplit("/", 1)[1]
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        self.send_header("Content-Length", str(BROKEN_DOWNLOAD_PROMISED))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(b"m" * BROKEN_DOWNLOAD_SENT)
+            self.wfile.flush()
+        self.close_connection = True
+        if name == "truncated.bin":
+            return
+        # A reset rather than an orderly end: the client cannot take it for the end.
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
 
     # --- test-only ------------------------------------------------------------
 
