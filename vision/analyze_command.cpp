@@ -64,7 +64,7 @@ AnalysisSteps analysisSteps(const std::filesystem::path& path, const Bitmap& pho
         }
         return salientObjects(objects, spectralResidual(photo));
     };
-    steps.cardPhoto = [&]() -> std::optional<Bitmap> {
+    steps.cardPhoto = [path]() -> std::optional<Bitmap> {
         auto larger = image(path, cardTextSize);
         if (auto* bitmap = std::get_if<Bitmap>(&larger)) {
             return std::move(*bitmap);

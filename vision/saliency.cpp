@@ -59,7 +59,7 @@ bool covered(const Box& region, const std::vector<DetectedObject>& objects) {
 
 double attention(const SaliencyMap& map, const Box& b) {
     if (map.width <= 0 || map.height <= 0 || map.values.empty()) {
-        return 0.5;
+        return 0;
     }
     const auto span = cellsOf(map, b);
     double inside = 0;
@@ -69,14 +69,7 @@ double attention(const SaliencyMap& map, const Box& b) {
         }
     }
     const double total = std::accumulate(map.values.begin(), map.values.end(), 0.0);
-    const double insideCells = static_cast<double>(span.x1 - span.x0) * (span.y1 - span.y0);
-    const double outsideCells = static_cast<double>(map.values.size()) - insideCells;
-    const double meanInside = inside / insideCells;
-    const double meanOutside = outsideCells > 0 ? (total - inside) / outsideCells : 0;
-    if (meanInside + meanOutside <= 0) {
-        return 0.5;
-    }
-    return meanInside / (meanInside + meanOutside);
+    return total > 0 ? inside / total : 0;
 }
 
 std::vector<Box> salientRegions(const SaliencyMap& map, double share) {

@@ -22,9 +22,9 @@ struct SalientObject {
     DetectorRect rect{};
 };
 
-// How much a box stands out from the rest of the map: mean saliency inside divided by the
-// sum of the means inside and outside; 0.5 when the box is no more salient than the rest,
-// near 1 when the saliency is all inside. 0.5 for an empty or flat map.
+// How much of the photo's attention a box holds: the share of the map's saliency inside it,
+// 0 to 1 (0 for an empty map). A box around the one thing that stands out holds most of
+// it; a small detail, or a box on plain background, little.
 double attention(const SaliencyMap& map, const Box& b);
 
 // The bounds of the map's salient blobs: cells at least `share` of the way from the map's

@@ -106,6 +106,34 @@ class AnalyzeTest(unittest.TestCase):
                 # keys.
                 self.assertEqual("accessory_labels" in result, "close_hand" in result)
 
+    def test_name_card_held_low_in_a_full_length_shot(self):
+        # A tall frame with the footballer at the top (a small face high up) and a name card
+        # low in the frame, its print too small for the whole-photo reading at 2200 pixels.
+        # The footballer is blurred so that his shirt's print gives no text either (checked
+        # on this fixture: the whole-photo reading finds nothing), so the card is read again
+        # in the bottom band at 4200 pixels.
+        photo = os.path.join(self.folder, "card.jpg")
+        subprocess.run(
+            ["convert", "-size", "3000x4400", "xc:#7a7a7a", "(",
+             vision_photos.opencv_photo("messi5.jpg"), "-blur", "0x4", "-resize", "540%", ")",
+             "-geometry", "+0+0", "-composite", "-fill", "white",
+             "-draw", "rectangle 1000,3350 2000,3850", "-font", "Noto-Sans-CJK-SC",
+             "-fill", "#202020", "-pointsize", "17", "-annotate", "+1060+3520",
+             "王小明 Wang Xiaoming", "-annotate", "+1060+3620", "三年二班 12号",
+             "-quality", "92", photo], check=True, capture_output=True)
+        card = [1000 / 3000, 3350 / 4400, 1000 / 3000, 500 / 4400]
+        result = analyze(photo)
+        self.assertListsPresent(result)
+        self.assertEqual(len(result["faces"]), 1, result["faces"])
+        self.assertNotIn("focus", result, "card regions are read instead of the saliency step")
+        texts = [line["text"] for line in result["text"]]
+        self.assertIn("王小明", "".join(texts), texts)
+        for line in result["text"]:
+            self.assertTrue(inside(centre(line["box"]), card), line)
+        self.assertEqual(len(result["rectangles"]), 1, result["rectangles"])
+        for got, want in zip(result["rectangles"][0], card):
+            self.assertAlmostEqual(got, want, delta=0.01)
+
     def test_unreadable_photo(self):
         text = os.path.join(self.folder, "notes.jpg")
         with open(text, "w") as out:

@@ -25,15 +25,17 @@ void expectBox(const Box& actual, const Box& expected) {
     }
 }
 
-TEST(Saliency, AttentionComparesInsideWithOutside) {
+TEST(Saliency, AttentionIsTheShareOfTheMapsSaliencyInside) {
     const auto map = mapWith({{10, 0, 20, 10}}); // the right half stands out
-    EXPECT_NEAR(attention(map, {0.5, 0, 0.5, 1}), 1.0 / 1.1, 1e-6);
-    EXPECT_NEAR(attention(map, {0, 0, 0.5, 1}), 0.1 / 1.1, 1e-6);
-    EXPECT_NEAR(attention(mapWith({}), {0.2, 0.2, 0.3, 0.3}), 0.5, 1e-6);
-    EXPECT_NEAR(attention(SaliencyMap{}, {0, 0, 1, 1}), 0.5, 1e-9);
+    EXPECT_NEAR(attention(map, {0.5, 0, 0.5, 1}), 100 / 110.0, 1e-6);
+    EXPECT_NEAR(attention(map, {0, 0, 0.5, 1}), 10 / 110.0, 1e-6);
+    EXPECT_NEAR(attention(map, {0, 0, 1, 1}), 1, 1e-6);
+    // On a flat map a box holds its share of the area (6 x 3 cells of 200).
+    EXPECT_NEAR(attention(mapWith({}), {0.2, 0.2, 0.3, 0.3}), 18 / 200.0, 1e-6);
+    EXPECT_NEAR(attention(SaliencyMap{}, {0, 0, 1, 1}), 0, 1e-9);
     // A box thinner than a cell still reads the cell it lies in.
-    EXPECT_GT(attention(map, {0.76, 0.5, 0.001, 0.001}), 0.6);
-    EXPECT_LT(attention(map, {0.26, 0.5, 0.001, 0.001}), 0.2);
+    EXPECT_NEAR(attention(map, {0.76, 0.5, 0.001, 0.001}), 1 / 110.0, 1e-6);
+    EXPECT_NEAR(attention(map, {0.26, 0.5, 0.001, 0.001}), 0.1 / 110.0, 1e-6);
 }
 
 TEST(Saliency, RegionsAreBlobsAboveHalfwayFromMeanToPeakLargestFirst) {
