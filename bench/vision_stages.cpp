@@ -6,11 +6,13 @@
 //                                     thumbnail as vipsthumbnail makes it; medians
 //   vision_stages faces|pose PHOTO    stage times in milliseconds
 //   vision_stages objects PHOTO       the object detector's findings
+//   vision_stages detail PHOTO        stage times of "detail" (at 900 px)
 //   vision_stages analyze PHOTO       "analyze" cold, each step's time (its models' loading
 //                                     included) and share
 #include "vision/analyze_command.hpp"
 #include "vision/faces.hpp"
 #include "vision/onnx/detectors.hpp"
+#include "vision/onnx/evidence.hpp"
 #include "vision/vips/decode.hpp"
 
 #include <algorithm>
@@ -54,6 +56,50 @@ int decodeVersusVips(const char* path, int samples) {
     std::printf("in-process decode to 2200 px (median of %d): ModaroVision %.1f ms | libvips "
                 "thumbnail %.1f ms | ratio %.2f\n",
                 samples, median(ours), median(reference), median(ours) / median(reference));
+    return 0;
+}
+
+int detailStages(const char* path) {
+    auto start = std::chrono::steady_clock::now();
+    auto decoded = image(path, 900);
+    if (!std::holds_alternative<Bitmap>(decoded)) {
+        std::fprintf(stderr, "cannot decode %s\n", path);
+        return 1;
+    }
+    const Bitmap& photo = std::get<Bitmap>(decoded);
+    const double decodeMs = since(start);
+    start = std::chrono::steady_clock::now();
+    auto names = evidenceModelNames();
+    names.push_back(faceDetectorModel);
+    Models models;
+    if (auto problem = models.check(names)) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
+    const double checkMs = since(start);
+    start = std::chrono::steady_clock::now();
+    for (const auto& name : {objectModel, handLandmarkModel, faceDetectorModel}) {
+        models.get(name);
+    }
+    const double loadMs = since(start);
+    start = std::chrono::steady_clock::now();
+    const auto faces = detectFaces(photo, faceModelCall(models));
+    const double facesMs = since(start);
+    start = std::chrono::steady_clock::now();
+    const auto labels = footwearEvidence(
+        photo, objectClassifier(objectModelCall(models), models.lines(objectLabels)));
+    const double labelsMs = since(start);
+    start = std::chrono::steady_clock::now();
+    const auto hands = detectHands(photo, handLandmarkCall(models));
+    const double handsMs = since(start);
+    const double total = decodeMs + checkMs + loadMs + facesMs + labelsMs + handsMs;
+    std::printf("detail %dx%d: decode %.0f ms, checksum %.0f ms, session creation %.0f ms, "
+                "face detection %.0f ms (%zu faces), labels %.0f ms, hand search %.0f ms (%zu "
+                "regions, close hand %s); total %.0f ms, model loading %.0f%%\n",
+                photo.width, photo.height, decodeMs, checkMs, loadMs, facesMs, faces.size(),
+                labelsMs, handsMs, handRegions(photo.width, photo.height).size() + 1,
+                !hands.empty() && isCloseHand(hands.front()) ? "yes" : "no", total,
+                100 * (checkMs + loadMs) / total);
     return 0;
 }
 
@@ -111,15 +157,17 @@ int main(int argc, char** argv) {
     // As in ModaroVision: no telemetry files from ONNX Runtime.
     setenv("ORT_DISABLE_TELEMETRY", "1", 1);
     if (argc < 3) {
-        std::fprintf(
-            stderr,
-            "usage: vision_stages decode|decode-vs-vips|faces|pose|objects|analyze PHOTO [N]\n");
+        std::fprintf(stderr, "usage: vision_stages "
+                             "decode|decode-vs-vips|faces|pose|objects|detail|analyze PHOTO [N]\n");
         return 2;
     }
     const std::string mode = argv[1];
     if (mode == "decode-vs-vips") {
         image(argv[2], 16); // starts libvips outside the timings
         return decodeVersusVips(argv[2], argc > 3 ? std::stoi(argv[3]) : 15);
+    }
+    if (mode == "detail") {
+        return detailStages(argv[2]);
     }
     auto start = std::chrono::steady_clock::now();
     auto decoded = image(argv[2], 2200);

@@ -2,6 +2,7 @@
 
 #include "vision/faces.hpp"
 #include "vision/onnx/detectors.hpp"
+#include "vision/onnx/evidence.hpp"
 #include "vision/onnx/text_models.hpp"
 #include "vision/opencv/rectangles.hpp"
 #include "vision/opencv/saliency_map.hpp"
@@ -83,9 +84,9 @@ AnalysisSteps analysisSteps(const std::filesystem::path& path, const Bitmap& pho
                                     embeddingModelCall(models.models()));
         });
     };
-    // Accessory and footwear evidence is not built yet: the step gives nothing.
-    steps.evidence = [] {
-        return std::optional<nlohmann::json>();
+    steps.evidence = [&] {
+        return std::optional<nlohmann::json>(
+            evidenceJson(accessoryEvidence(photo, models.models())));
     };
     return steps;
 }

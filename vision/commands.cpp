@@ -2,6 +2,7 @@
 
 #include "vision/analyze_command.hpp"
 #include "vision/body_points.hpp"
+#include "vision/detail_command.hpp"
 #include "vision/faces.hpp"
 #include "vision/onnx/detectors.hpp"
 #include "vision/text_commands.hpp"
@@ -77,7 +78,7 @@ RunOutcome poseCommand(const Command& command) {
 }
 
 RunOutcome notAvailableYet(const Command& command) {
-    const std::string available = "analyze、faces、pose、roster-text、archive-card-text";
+    const std::string available = "analyze、faces、pose、detail、roster-text、archive-card-text";
     return failed("指令“" + commandWordText(command.word) +
                   "”在此版本中尚不可用；目前可用的指令：" + available);
 }
@@ -94,6 +95,8 @@ RunOutcome dispatch(const Command& command) {
         return rosterTextCommand(command);
     case CommandWord::archiveCardText:
         return archiveCardTextCommand(command);
+    case CommandWord::detail:
+        return detailCommand(command);
     default:
         return notAvailableYet(command);
     }

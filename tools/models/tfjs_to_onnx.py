@@ -161,12 +161,36 @@ class Converter:
             if op == "Relu":
                 out = self.emit("Relu", [out], [self.fresh("relu")])
             elif op == "Relu6":
-                out = self.emit("Clip", [out, self.initializer(np.array(0, np.float32), "zero"),
-                                         self.initializer(np.array(6, np.float32), "six")],
-                                [self.fresh("relu6")])
+                out = self.relu6(out)
             else:
                 raise ConversionError(f"{node['name']}: fused operation {op}")
         self.emit("Transpose", [out], [node["name"]], perm=[0, 2, 3, 1])
+
+    def relu6(self, value, output=None):
+        bounds = [self.initializer(np.array(0, np.float32), "zero"),
+                  self.initializer(np.array(6, np.float32), "six")]
+        return self.emit("Clip", [value] + bounds, [output or self.fresh("relu6")])
+
+    def matmul(self, node, values):
+        """MatMul with the fused bias (and activation) of TF.js's _FusedMatMul."""
+        name = node["name"]
+        a, b = values[0], values[1]
+        if attr(node, "transpose_a", "b"):
+            a = self.emit("Transpose", [a], [self.fresh("at")], perm=[1, 0])
+        if attr(node, "transpose_b", "b"):
+            b = self.emit("Transpose", [b], [self.fresh("bt")], perm=[1, 0])
+        fused = attr(node, "fused_ops", "list_s", [])
+        out = self.emit("MatMul", [a, b], [name if not fused else self.fresh("matmul")])
+        for index, op in enumerate(fused):
+            last = name if index == len(fused) - 1 else self.fresh("fused")
+            if op == "BiasAdd":
+                out = self.emit("Add", [out, values[2]], [last])
+            elif op == "Relu":
+                out = self.emit("Relu", [out], [last])
+            elif op == "Relu6":
+                out = self.relu6(out, last)
+            else:
+                raise ConversionError(f"{name}: fused operation {op}")
 
     def axes(self, array):
         return self.initializer(np.array(array, dtype=np.int64).reshape(-1), "axes")
@@ -187,6 +211,18 @@ class Converter:
             self.inputs.append(helper.make_tensor_value_info(name, dtype, dims))
         elif op in simple:
             self.emit(simple[op], values, [name])
+        elif op == "Relu6":
+            self.relu6(values[0], name)
+        elif op == "AddN":
+            self.emit("Sum", values, [name])
+        elif op == "_FusedMatMul" or op == "MatMul":
+            self.matmul(node, values)
+        elif op == "Mean":
+            axes = self.const(inputs[1])
+            if axes is None:
+                raise ConversionError(f"{name}: axes are not a constant")
+            self.emit("ReduceMean", values[:1], [name], axes=[int(a) for a in np.ravel(axes)],
+                      keepdims=int(attr(node, "keep_dims", "b", False)))
         elif op == "FloorDiv":
             # Integer indices here are never negative, where truncation equals floor.
             self.emit("Div", values, [name])

@@ -15,6 +15,7 @@ import vision_photos  # noqa: E402
 
 BINARY = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ.get("MODARO_VISION", "")
 EVIDENCE_KEYS = ("accessory_labels", "close_hand")
+LABEL_SET = {"high_heel", "sandal", "shoe", "shoes", "boot", "sneaker", "loafer", "people"}
 
 
 def analyze(path):
@@ -102,9 +103,11 @@ class AnalyzeTest(unittest.TestCase):
                 self.assertNotIn("face_descriptor", result)
                 self.assertIn("focus", result)
                 self.assertTrue(inside(centre(result["focus"]), where), result["focus"])
-                # The evidence step runs on such photos; once it gives evidence, it gives both
-                # keys.
-                self.assertEqual("accessory_labels" in result, "close_hand" in result)
+                # The evidence step runs on such photos.
+                self.assertIsInstance(result["close_hand"], bool)
+                labels = result["accessory_labels"]
+                self.assertLessEqual(set(labels), LABEL_SET, labels)
+                self.assertTrue(all(0 <= v <= 1 for v in labels.values()), labels)
 
     def test_name_card_held_low_in_a_full_length_shot(self):
         # A tall frame with the footballer at the top (a small face high up) and a name card
