@@ -428,22 +428,26 @@ TEST(HeldCards, KeepsCardSizedRectanglesNearAHandOrLowUnderASmallTopFace) {
         JointMap body;
         DetectorRect rect;
         bool kept;
+        bool asked; // whether the detector is asked at all
     };
     const std::vector<Case> cases{
         {"0.1 beside and 0.05 below the hand", largeFace, rightHand, card(0.7, 0.55, 0.2, 0.12),
+         true, true},
+        {"0.2 beside the hand", largeFace, rightHand, card(0.8, 0.55, 0.2, 0.12), false, true},
+        {"0.5 wide near a hand, large face", largeFace, rightHand, card(0.6, 0.5, 0.5, 0.3), true,
          true},
-        {"0.2 beside the hand", largeFace, rightHand, card(0.8, 0.55, 0.2, 0.12), false},
-        {"0.5 wide near a hand, large face", largeFace, rightHand, card(0.6, 0.5, 0.5, 0.3), true},
         {"0.5 wide near a hand, small top face", smallTop, rightHand, card(0.6, 0.5, 0.5, 0.3),
-         false},
-        {"higher than 0.52", largeFace, rightHand, card(0.6, 0.5, 0.3, 0.53), false},
-        {"narrower than 0.035", largeFace, rightHand, card(0.6, 0.5, 0.03, 0.05), false},
+         false, true},
+        {"higher than 0.52", largeFace, rightHand, card(0.6, 0.5, 0.3, 0.53), false, true},
+        {"narrower than 0.035", largeFace, rightHand, card(0.6, 0.5, 0.03, 0.05), false, true},
         {"low in the frame under a small top face", smallTop, JointMap{{"neck", {0.5, 0.2, 0.9}}},
-         card(0.7, 0.8, 0.2, 0.12), true},
+         card(0.7, 0.8, 0.2, 0.12), true, true},
         {"low but too far aside of the face", smallTop, JointMap{{"neck", {0.5, 0.2, 0.9}}},
-         card(0.9, 0.8, 0.15, 0.12), false},
-        {"hand below 0.3 confidence", largeFace, JointMap{{"rightWrist", {0.6, 0.5, 0.29}}},
-         card(0.6, 0.5, 0.2, 0.12), false},
+         card(0.9, 0.8, 0.15, 0.12), false, true},
+        {"hand at exactly 0.3 confidence", largeFace, JointMap{{"rightWrist", {0.6, 0.5, 0.3}}},
+         card(0.6, 0.5, 0.2, 0.12), true, true},
+        {"hand below 0.3 confidence, large face", largeFace,
+         JointMap{{"rightWrist", {0.6, 0.5, 0.29}}}, card(0.6, 0.5, 0.2, 0.12), false, false},
     };
     for (const auto& c : cases) {
         int calls = 0;
@@ -455,9 +459,7 @@ TEST(HeldCards, KeepsCardSizedRectanglesNearAHandOrLowUnderASmallTopFace) {
         if (c.kept && !kept.empty()) {
             EXPECT_EQ(kept[0], box(c.rect)) << c.what;
         }
-        if (std::string(c.what) == "hand below 0.3 confidence") {
-            EXPECT_EQ(calls, 0) << "no hand and no small top face: no request";
-        }
+        EXPECT_EQ(calls, c.asked ? 1 : 0) << c.what;
     }
     EXPECT_TRUE(heldCardRectangles({largeFace}, {rightHand}, []() -> std::vector<DetectorRect> {
                     throw std::runtime_error("no detector");
