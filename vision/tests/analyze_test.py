@@ -90,6 +90,8 @@ class AnalyzeTest(unittest.TestCase):
         self.assertTrue("leftKnee" in body or "rightKnee" in body, body)
         for key in EVIDENCE_KEYS:
             self.assertNotIn(key, result, "a full body skips the evidence step")
+        # The focus is the footballer, not his boots or the ball.
+        self.assertTrue(inside(centre(result["faces"][0]), result["focus"]), result["focus"])
 
     def test_object_photos_without_people(self):
         # Where the main object is, read off the photos by eye (top-left normalized).
