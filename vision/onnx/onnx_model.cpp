@@ -33,10 +33,7 @@ std::variant<OnnxModel, std::string> OnnxModel::load(OnnxRuntime& runtime,
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         options.SetIntraOpNumThreads(static_cast<int>(std::min(cores, 4u)));
         options.SetInterOpNumThreads(1);
-        // Extended keeps the operator fusions; the full level's layout rewrites cost more
-        // than a second of session creation per run for the models together and gave no
-        // faster inference on these photos.
-        options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_EXTENDED);
+        options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
         // Spinning worker threads cost about a quarter more CPU per text reading and take
         // cores from other processes on a busy machine, for no measurable gain in time.
         options.AddConfigEntry("session.intra_op.allow_spinning", "0");
