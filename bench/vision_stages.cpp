@@ -9,6 +9,9 @@
 //   vision_stages detail PHOTO        stage times of "detail" (at 900 px)
 //   vision_stages hand PHOTO          the hand joints "detail" finds (x y confidence, top-left
 //                                     normalized), to check them against the photo
+//   vision_stages analyze PHOTO       "analyze" cold, each step's time (its models' loading
+//                                     included) and share
+#include "vision/analyze_command.hpp"
 #include "vision/faces.hpp"
 #include "vision/onnx/detectors.hpp"
 #include "vision/onnx/evidence.hpp"
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vips/vips8>
 
@@ -101,15 +105,62 @@ int detailStages(const char* path) {
     return 0;
 }
 
+// Wraps a step so that each call's time is added to `total`.
+template <typename Result, typename... Args>
+std::function<Result(Args...)> timed(std::function<Result(Args...)> step, double& total) {
+    return [step = std::move(step), &total](Args... args) {
+        const auto start = std::chrono::steady_clock::now();
+        struct Add {
+            std::chrono::steady_clock::time_point start;
+            double& total;
+            ~Add() { total += since(start); }
+        } add{start, total};
+        return step(args...);
+    };
+}
+
+int analyzeStages(const char* path, const Bitmap& photo, double decodeMs) {
+    const auto start = std::chrono::steady_clock::now();
+    AnalysisModels models(photo);
+    auto steps = analysisSteps(path, photo, models);
+    double text = 0, faces = 0, bodies = 0, saliency = 0, cardPhoto = 0, cards = 0, rectangles = 0,
+           descriptor = 0, evidence = 0;
+    steps.text = timed(steps.text, text);
+    steps.faces = timed(steps.faces, faces);
+    steps.bodies = timed(steps.bodies, bodies);
+    steps.saliency = timed(steps.saliency, saliency);
+    steps.cardPhoto = timed(steps.cardPhoto, cardPhoto);
+    steps.recognizeCrop = timed(steps.recognizeCrop, cards);
+    steps.rectangles = timed(steps.rectangles, rectangles);
+    steps.descriptor = timed(steps.descriptor, descriptor);
+    steps.evidence = timed(steps.evidence, evidence);
+    const auto result = analyzePhoto(photo, steps);
+    const double total = decodeMs + since(start);
+    const std::pair<const char*, double> parts[] = {
+        {"decode", decodeMs},       {"text", text},
+        {"faces", faces},           {"objects+pose", bodies},
+        {"saliency", saliency},     {"card decode", cardPhoto},
+        {"card text", cards},       {"rectangles", rectangles},
+        {"descriptor", descriptor}, {"evidence", evidence},
+    };
+    std::printf("analyze %dx%d: total %.0f ms;", photo.width, photo.height, total);
+    for (const auto& [name, ms] : parts) {
+        std::printf(" %s %.0f ms (%.0f%%)", name, ms, 100 * ms / total);
+    }
+    std::printf("; %zu lines, %zu faces, %zu bodies, %zu rectangles%s\n", result["text"].size(),
+                result["faces"].size(), result["poses"].size(), result["rectangles"].size(),
+                result.contains("errors") ? ", errors" : "");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // As in ModaroVision: no telemetry files from ONNX Runtime.
     setenv("ORT_DISABLE_TELEMETRY", "1", 1);
     if (argc < 3) {
-        std::fprintf(
-            stderr,
-            "usage: vision_stages decode|decode-vs-vips|faces|pose|objects|detail PHOTO [N]\n");
+        std::fprintf(stderr, "usage: vision_stages "
+                             "decode|decode-vs-vips|faces|pose|objects|detail|analyze PHOTO [N]\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -146,6 +197,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     const Bitmap& photo = std::get<Bitmap>(decoded);
+    if (mode == "analyze") {
+        return analyzeStages(argv[2], photo, decodeMs);
+    }
     start = std::chrono::steady_clock::now();
     std::vector<std::string> names{faceDetectorModel};
     if (mode == "pose") {

@@ -1,5 +1,6 @@
 #include "vision/commands.hpp"
 
+#include "vision/analyze_command.hpp"
 #include "vision/body_points.hpp"
 #include "vision/detail_command.hpp"
 #include "vision/faces.hpp"
@@ -77,13 +78,15 @@ RunOutcome poseCommand(const Command& command) {
 }
 
 RunOutcome notAvailableYet(const Command& command) {
-    return failed(
-        "指令“" + commandWordText(command.word) +
-        "”在此版本中尚不可用；目前可用的指令：faces、pose、detail、roster-text、archive-card-text");
+    const std::string available = "analyze、faces、pose、detail、roster-text、archive-card-text";
+    return failed("指令“" + commandWordText(command.word) +
+                  "”在此版本中尚不可用；目前可用的指令：" + available);
 }
 
 RunOutcome dispatch(const Command& command) {
     switch (command.word) {
+    case CommandWord::analyze:
+        return analyzeCommand(command);
     case CommandWord::faces:
         return facesCommand(command);
     case CommandWord::pose:

@@ -66,7 +66,7 @@ class ProtocolTest(unittest.TestCase):
                 self.assertFails(run(*arguments), message)
 
     def test_unreadable_photos(self):
-        for command in ("faces", "pose", "detail"):
+        for command in ("faces", "pose", "detail", "analyze"):
             for path in (self.missing, self.text, self.sized_text, self.folder, self.broken,
                          self.fifo, "/dev/zero"):
                 with self.subTest(command=command, path=path):
@@ -74,7 +74,7 @@ class ProtocolTest(unittest.TestCase):
 
     def test_commands_not_built_yet_say_so_and_write_nothing(self):
         output = os.path.join(self.folder, "cut.png")
-        for arguments in (["analyze", self.plain], ["mask", self.plain, output, "person"]):
+        for arguments in (["mask", self.plain, output, "person"],):
             with self.subTest(arguments=arguments):
                 result = run(*arguments)
                 self.assertEqual(result.returncode, 1)

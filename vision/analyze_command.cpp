@@ -1,0 +1,104 @@
+#include "vision/analyze_command.hpp"
+
+#include "vision/faces.hpp"
+#include "vision/onnx/detectors.hpp"
+#include "vision/onnx/evidence.hpp"
+#include "vision/onnx/text_models.hpp"
+#include "vision/opencv/rectangles.hpp"
+#include "vision/opencv/saliency_map.hpp"
+#include "vision/photo_analysis.hpp"
+#include "vision/vips/decode.hpp"
+
+#include <memory>
+#include <stdexcept>
+
+namespace modaro::vision {
+
+namespace {
+
+// Detection runs on the photo at this size (longer side, pixels); card regions are read
+// again at the text commands' size.
+constexpr int detectionSize = 2200;
+constexpr int cardTextSize = 4200;
+
+} // namespace
+
+const TextModels& AnalysisModels::text() {
+    if (!text_) {
+        textRuntime_ = std::make_unique<OnnxRuntime>();
+        auto loaded = OnnxTextModels::load(*textRuntime_);
+        if (auto* problem = std::get_if<std::string>(&loaded)) {
+            throw std::runtime_error(*problem);
+        }
+        text_ = std::make_unique<OnnxTextModels>(std::get<OnnxTextModels>(std::move(loaded)));
+    }
+    return *text_;
+}
+
+const std::vector<DetectedObject>& AnalysisModels::objects() {
+    if (!objects_) {
+        objects_ = detectObjects(photo_, objectModelCall(models_), models_.lines(objectLabels));
+    }
+    return *objects_;
+}
+
+AnalysisSteps analysisSteps(const std::filesystem::path& path, const Bitmap& photo,
+                            AnalysisModels& models) {
+    AnalysisSteps steps;
+    steps.text = [&] {
+        return recognize(photo, models.text());
+    };
+    steps.faces = [&] {
+        return detectFaces(photo, faceModelCall(models.models()));
+    };
+    steps.bodies = [&](const std::vector<DetectorRect>& faces) {
+        const auto people = boxesOf(models.objects(), personLabel, personRegionConfidence);
+        return detectBodies(photo, faces, people, poseModelCall(models.models()));
+    };
+    steps.saliency = [&] {
+        // A failed object detector leaves the contrast map alone to find the focus.
+        std::vector<DetectedObject> objects;
+        try {
+            objects = models.objects();
+        } catch (const std::exception&) {
+            objects.clear();
+        }
+        return salientObjects(objects, spectralResidual(photo));
+    };
+    steps.cardPhoto = [path]() -> std::optional<Bitmap> {
+        auto larger = image(path, cardTextSize);
+        if (auto* bitmap = std::get_if<Bitmap>(&larger)) {
+            return std::move(*bitmap);
+        }
+        return std::nullopt;
+    };
+    steps.recognizeCrop = [&](const Bitmap& crop) {
+        return recognize(crop, models.text());
+    };
+    steps.rectangles = [&] {
+        return detectRectangles(photo);
+    };
+    steps.descriptor = [&](const DetectorRect& face) {
+        return descriptor(photo, face, [&](const Bitmap& crop) {
+            return faceFeaturePrint(crop, landmarkModelCall(models.models()),
+                                    embeddingModelCall(models.models()));
+        });
+    };
+    steps.evidence = [&] {
+        return std::optional<nlohmann::json>(
+            evidenceJson(accessoryEvidence(photo, models.models())));
+    };
+    return steps;
+}
+
+RunOutcome analyzeCommand(const Command& command) {
+    auto decoded = image(command.photoPath, detectionSize);
+    if (auto* error = std::get_if<PhotoVisionError>(&decoded)) {
+        return failed(error->message);
+    }
+    const auto& photo = std::get<Bitmap>(decoded);
+    AnalysisModels models(photo);
+    return succeeded(analyzePhoto(photo, analysisSteps(command.photoPath, photo, models)));
+}
+
+} // namespace modaro::vision

@@ -1,0 +1,150 @@
+#include "vision/rectangle_detection.hpp"
+#include "vision/saliency.hpp"
+
+#include <gtest/gtest.h>
+
+namespace modaro::vision {
+namespace {
+
+// A 20 x 10 map: background 0.1, the given cell blocks (x0, y0, x1, y1, half-open) at 1.
+SaliencyMap mapWith(const std::vector<std::array<int, 4>>& blocks) {
+    SaliencyMap map{20, 10, std::vector<float>(200, 0.1f)};
+    for (const auto& b : blocks) {
+        for (int y = b[1]; y < b[3]; ++y) {
+            for (int x = b[0]; x < b[2]; ++x) {
+                map.values[y * 20 + x] = 1.0f;
+            }
+        }
+    }
+    return map;
+}
+
+void expectBox(const Box& actual, const Box& expected) {
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(actual[k], expected[k], 1e-9) << k;
+    }
+}
+
+TEST(Saliency, AttentionIsTheShareOfTheMapsSaliencyInside) {
+    const auto map = mapWith({{10, 0, 20, 10}}); // the right half stands out
+    EXPECT_NEAR(attention(map, {0.5, 0, 0.5, 1}), 100 / 110.0, 1e-6);
+    EXPECT_NEAR(attention(map, {0, 0, 0.5, 1}), 10 / 110.0, 1e-6);
+    EXPECT_NEAR(attention(map, {0, 0, 1, 1}), 1, 1e-6);
+    // On a flat map a box holds its share of the area (6 x 3 cells of 200).
+    EXPECT_NEAR(attention(mapWith({}), {0.2, 0.2, 0.3, 0.3}), 18 / 200.0, 1e-6);
+    EXPECT_NEAR(attention(SaliencyMap{}, {0, 0, 1, 1}), 0, 1e-9);
+    // A box thinner than a cell still reads the cell it lies in.
+    EXPECT_NEAR(attention(map, {0.76, 0.5, 0.001, 0.001}), 1 / 110.0, 1e-6);
+    EXPECT_NEAR(attention(map, {0.26, 0.5, 0.001, 0.001}), 0.1 / 110.0, 1e-6);
+}
+
+TEST(Saliency, RegionsAreBlobsAboveHalfwayFromMeanToPeakLargestFirst) {
+    const auto map = mapWith({{1, 1, 3, 3}, {10, 2, 16, 8}, {19, 9, 20, 10}});
+    const auto regions = salientRegions(map);
+    ASSERT_EQ(regions.size(), 2u) << "the single cell covers under 1 % of the map";
+    expectBox(regions[0], {0.5, 0.2, 0.3, 0.6});
+    expectBox(regions[1], {0.05, 0.1, 0.1, 0.2});
+    EXPECT_TRUE(salientRegions(mapWith({})).empty()) << "a flat map";
+    // Diagonal neighbours join.
+    EXPECT_EQ(salientRegions(mapWith({{2, 2, 4, 4}, {4, 4, 6, 6}})).size(), 1u);
+}
+
+TEST(Saliency, DetectedObjectsComeFirstAndBlobsTheyCoverAreDropped) {
+    const auto map = mapWith({{10, 2, 16, 8}, {1, 1, 5, 5}});
+    const std::vector<DetectedObject> objects{
+        {"Mug", 0.5f, Box{0.45, 0.15, 0.4, 0.7}}, // covers the large blob
+        {"Book", 0.3f, Box{0.0, 0.8, 0.2, 0.2}},
+    };
+    const auto salient = salientObjects(objects, map);
+    ASSERT_EQ(salient.size(), 3u);
+    EXPECT_NEAR(salient[0].confidence, (0.5 + attention(map, objects[0].box)) / 2, 1e-6);
+    expectBox(box(salient[0].rect), objects[0].box);
+    expectBox(box(salient[1].rect), objects[1].box);
+    // The uncovered blob, at 0.6 of its attention.
+    expectBox(box(salient[2].rect), {0.05, 0.1, 0.2, 0.4});
+    EXPECT_NEAR(salient[2].confidence, 0.6 * attention(map, {0.05, 0.1, 0.2, 0.4}), 1e-6);
+    // The mug, detected and standing out, is the focus.
+    expectBox(*focusOf(salient), objects[0].box);
+    EXPECT_TRUE(salientObjects({}, mapWith({})).empty());
+}
+
+Quad square(double left, double top, double side) {
+    return {{{left, top}, {left + side, top}, {left + side, top + side}, {left, top + side}}};
+}
+
+TEST(Rectangles, CardShapeLimits) {
+    struct Case {
+        const char* what;
+        Quad quad;
+        bool shaped;
+    };
+    const std::vector<Case> cases{
+        {"square", square(100, 100, 200), true},
+        {"card 2:1", {{{100, 100}, {300, 100}, {300, 200}, {100, 200}}}, true},
+        {"strip 3:1 (aspect 0.33)", {{{100, 100}, {400, 100}, {400, 200}, {100, 200}}}, false},
+        {"tilted 20 degrees off square",
+         {{{100, 100}, {300, 100}, {336.4, 200}, {136.4, 200}}},
+         true},
+        {"leaning 35 degrees", {{{100, 100}, {300, 100}, {370, 200}, {170, 200}}}, false},
+        {"shorter side 24 of 1000 pixels", square(100, 100, 24), false},
+        {"shorter side 26 of 1000 pixels", square(100, 100, 26), true},
+        {"self-crossing", {{{100, 100}, {300, 300}, {300, 100}, {100, 300}}}, false},
+        {"two corners together", {{{100, 100}, {100, 100}, {300, 300}, {100, 300}}}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cardShaped(c.quad, 1000, 1000, RectangleLimits{}), c.shaped) << c.what;
+    }
+}
+
+EdgeMask outline(int width, int height, const std::vector<Quad>& squares, bool onlyTopAndLeft) {
+    EdgeMask mask{width, height, std::vector<std::uint8_t>(std::size_t(width) * height, 0)};
+    for (const auto& q : squares) {
+        const int l = int(q[0][0]), t = int(q[0][1]), r = int(q[2][0]), b = int(q[2][1]);
+        for (int x = l; x <= r; ++x) {
+            mask.values[t * width + x] = 255;
+            if (!onlyTopAndLeft) {
+                mask.values[b * width + x] = 255;
+            }
+        }
+        for (int y = t; y <= b; ++y) {
+            mask.values[y * width + l] = 255;
+            if (!onlyTopAndLeft) {
+                mask.values[y * width + r] = 255;
+            }
+        }
+    }
+    return mask;
+}
+
+TEST(Rectangles, ConfidenceIsTheEdgeSupportOfTheSides) {
+    const auto drawn = square(20, 20, 60);
+    EXPECT_NEAR(edgeSupport(drawn, outline(100, 100, {drawn}, false)), 1.0, 1e-9);
+    EXPECT_NEAR(edgeSupport(drawn, outline(100, 100, {drawn}, true)), 0.5, 0.03);
+    EXPECT_NEAR(edgeSupport(square(21, 19, 60), outline(100, 100, {drawn}, false)), 1.0, 1e-9)
+        << "one pixel off still lies on the edge";
+}
+
+TEST(Rectangles, ChooseSurestCardsOncePerCardAtMostTheCount) {
+    const auto a = square(100, 100, 100), b = square(400, 100, 100), half = square(100, 300, 100);
+    auto edges = outline(1000, 500, {a, b}, false);
+    const auto halfDrawn = outline(1000, 500, {half}, true);
+    for (std::size_t i = 0; i < edges.values.size(); ++i) {
+        edges.values[i] |= halfDrawn.values[i];
+    }
+    // The same card traced twice, one weakly supported outline, one strip.
+    const std::vector<Quad> candidates{
+        a, square(101, 101, 99), b, half, {{{600, 100}, {900, 100}, {900, 150}, {600, 150}}}};
+    const auto rects = chooseRectangles(candidates, edges);
+    ASSERT_EQ(rects.size(), 2u);
+    expectBox(box(rects[0]), {0.1, 0.2, 0.1, 0.2});
+    expectBox(box(rects[1]), {0.4, 0.2, 0.1, 0.2});
+    RectangleLimits one;
+    one.maximumCount = 1;
+    EXPECT_EQ(chooseRectangles(candidates, edges, one).size(), 1u);
+    RectangleLimits lenient;
+    lenient.minimumConfidence = 0.4;
+    EXPECT_EQ(chooseRectangles(candidates, edges, lenient).size(), 3u);
+}
+
+} // namespace
+} // namespace modaro::vision
