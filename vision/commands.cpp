@@ -2,6 +2,7 @@
 
 #include "vision/body_points.hpp"
 #include "vision/faces.hpp"
+#include "vision/mask_command.hpp"
 #include "vision/onnx/detectors.hpp"
 #include "vision/text_commands.hpp"
 #include "vision/vips/decode.hpp"
@@ -78,7 +79,7 @@ RunOutcome poseCommand(const Command& command) {
 RunOutcome notAvailableYet(const Command& command) {
     return failed(
         "指令“" + commandWordText(command.word) +
-        "”在此版本中尚不可用；目前可用的指令：faces、pose、roster-text、archive-card-text");
+        "”在此版本中尚不可用；目前可用的指令：faces、pose、roster-text、archive-card-text、mask");
 }
 
 RunOutcome dispatch(const Command& command) {
@@ -91,6 +92,8 @@ RunOutcome dispatch(const Command& command) {
         return rosterTextCommand(command);
     case CommandWord::archiveCardText:
         return archiveCardTextCommand(command);
+    case CommandWord::mask:
+        return maskCommand(command);
     default:
         return notAvailableYet(command);
     }

@@ -73,9 +73,7 @@ class ProtocolTest(unittest.TestCase):
                     self.assertFails(run(command, path), "无法读取图像")
 
     def test_commands_not_built_yet_say_so_and_write_nothing(self):
-        output = os.path.join(self.folder, "cut.png")
-        for arguments in (["analyze", self.plain], ["detail", self.plain],
-                          ["mask", self.plain, output, "person"]):
+        for arguments in (["analyze", self.plain], ["detail", self.plain]):
             with self.subTest(arguments=arguments):
                 result = run(*arguments)
                 self.assertEqual(result.returncode, 1)
@@ -83,7 +81,6 @@ class ProtocolTest(unittest.TestCase):
                 self.assertIn(arguments[0], result.stderr.decode("utf-8"))
                 self.assertIn("尚不可用", result.stderr.decode("utf-8"))
                 self.assertFalse(result.stderr.endswith(b"\n"))
-        self.assertFalse(os.path.exists(output))
 
     def test_photo_without_faces(self):
         result = run("faces", self.plain, "ignored", "arguments")
