@@ -273,13 +273,63 @@ std::vector<Matte> backdropCandidates(const Bitmap& grid, std::size_t minimumPix
     return candidates;
 }
 
+bool joinTouchingPeople(const Matte& region, std::vector<Matte>& people,
+                        const std::vector<PersonSeed>& seeds, int photoWidth, int photoHeight) {
+    std::vector<std::size_t> touching;
+    for (std::size_t p = 0; p < people.size(); ++p) {
+        const auto& person = people[p];
+        if (person.width != region.width || person.height != region.height) {
+            continue;
+        }
+        for (std::size_t i = 0; i < region.values.size(); ++i) {
+            if (region.values[i] >= 0.5f && person.values[i] >= 0.5f) {
+                touching.push_back(p);
+                break;
+            }
+        }
+    }
+    if (touching.empty()) {
+        return false;
+    }
+    for (int gy = 0; gy < region.height; ++gy) {
+        const double y = (gy + 0.5) * photoHeight / region.height;
+        for (int gx = 0; gx < region.width; ++gx) {
+            const float value = region.at(gx, gy);
+            if (value <= 0.0f) {
+                continue;
+            }
+            const bool claimed = std::any_of(touching.begin(), touching.end(), [&](std::size_t p) {
+                return people[p].at(gx, gy) >= 0.5f;
+            });
+            if (claimed) {
+                continue;
+            }
+            const double x = (gx + 0.5) * photoWidth / region.width;
+            std::size_t owner = touching.front();
+            for (const auto p : touching) {
+                if (axisDistance(seeds[p], x, y) < axisDistance(seeds[owner], x, y)) {
+                    owner = p;
+                }
+            }
+            people[owner].at(gx, gy) = std::max(people[owner].at(gx, gy), value);
+        }
+    }
+    return true;
+}
+
 InstanceObservation detectInstances(const Bitmap& photo, const CutoutModels& models,
-                                    std::vector<PersonSeed>* seedsOut) {
+                                    std::vector<PersonSeed>* seedsOut, const StepDone& stepDone) {
+    const auto done = [&](const char* step) {
+        if (stepDone) {
+            stepDone(step);
+        }
+    };
     const auto [detectionWidth, detectionHeight] =
         boundedSize(photo.width, photo.height, cutoutDetectionSize);
     const Bitmap detection = scaledPhoto(photo, detectionWidth, detectionHeight);
     const auto faces = models.faces(detection);
     const auto objects = models.objects(detection);
+    done("detectors");
 
     std::vector<PersonSeed> seeds;
     for (const auto& face : faces) {
@@ -299,31 +349,41 @@ InstanceObservation detectInstances(const Bitmap& photo, const CutoutModels& mod
                                     personMatteInputSize, personMatteInputSize)));
     }
 
+    done("person mattes");
     const auto [gridWidth, gridHeight] = boundedSize(photo.width, photo.height, instanceGridSize);
     const auto minimumPixels =
         static_cast<std::size_t>(std::max(1.0, minimumInstanceShare * gridWidth * gridHeight));
     auto candidates =
         personCandidates(seeds, looks, photo.width, photo.height, gridWidth, gridHeight);
     const Bitmap grid = scaledPhoto(photo, gridWidth, gridHeight);
+    std::vector<Matte> loose;
+    for (auto& region : backdropCandidates(grid, minimumPixels)) {
+        if (!joinTouchingPeople(region, candidates, seeds, photo.width, photo.height)) {
+            loose.push_back(std::move(region));
+        }
+    }
     for (const auto& object : objects) {
         if (object.label != personLabel && object.confidence >= objectCandidateConfidence) {
             candidates.push_back(objectCandidate(grid, object.box));
         }
     }
-    for (auto& backdrop : backdropCandidates(grid, minimumPixels)) {
-        candidates.push_back(std::move(backdrop));
+    for (auto& region : loose) {
+        candidates.push_back(std::move(region));
     }
     if (seedsOut) {
         *seedsOut = seeds;
     }
-    return composeInstances(gridWidth, gridHeight, candidates, minimumPixels);
+    auto instances = composeInstances(gridWidth, gridHeight, candidates, minimumPixels);
+    done("instances");
+    return instances;
 }
 
 std::variant<Matte, PhotoVisionError> coarseMatte(const Bitmap& photo, CutoutMode mode,
-                                                  const CutoutModels& models, CutoutSteps* steps) {
+                                                  const CutoutModels& models, CutoutSteps* steps,
+                                                  const StepDone& stepDone) {
     CutoutSteps local;
     CutoutSteps& s = steps ? *steps : local;
-    s.instances = detectInstances(photo, models, &s.seeds);
+    s.instances = detectInstances(photo, models, &s.seeds, stepDone);
     s.chosen = mode == CutoutMode::person ? largestInstance(s.instances) : s.instances.allInstances;
     if (!s.chosen.empty()) {
         return instancesMatte(s.instances, s.chosen);
@@ -338,6 +398,9 @@ std::variant<Matte, PhotoVisionError> coarseMatte(const Bitmap& photo, CutoutMod
     whole.values = models.personMatte(
         warp(photo, regionTransform(0, 0, photo.width, photo.height, n, n), n, n));
     s.usedPersonFallback = true;
+    if (stepDone) {
+        stepDone("whole-photo person matte");
+    }
     if (whole.values.size() != static_cast<std::size_t>(n) * n ||
         subjectPixels(whole) < std::max<std::size_t>(1, minimumInstanceShare * n * n)) {
         return PhotoVisionError{noSeparableSubject};
@@ -346,14 +409,18 @@ std::variant<Matte, PhotoVisionError> coarseMatte(const Bitmap& photo, CutoutMod
 }
 
 std::variant<Matte, PhotoVisionError> subjectMatte(const Bitmap& photo, CutoutMode mode,
-                                                   const CutoutModels& models) {
-    auto coarse = coarseMatte(photo, mode, models);
+                                                   const CutoutModels& models,
+                                                   const StepDone& stepDone) {
+    auto coarse = coarseMatte(photo, mode, models, nullptr, stepDone);
     if (auto* error = std::get_if<PhotoVisionError>(&coarse)) {
         return *error;
     }
-    const auto refinement = refinementFor(photo.width, photo.height);
-    return refinedMatte(std::get<Matte>(coarse), photo, refinement.radius, refinementEpsilon,
-                        refinement.step, refinementSnap);
+    auto refined =
+        refinedMatte(std::get<Matte>(coarse), photo, refinementFor(photo.width, photo.height));
+    if (stepDone) {
+        stepDone("refinement");
+    }
+    return refined;
 }
 
 } // namespace modaro::vision

@@ -81,6 +81,12 @@ Matte objectCandidate(const Bitmap& grid, const Box& box);
 // Detector objects other than people count from this confidence on.
 inline constexpr float objectCandidateConfidence = 0.4f;
 
+// A region that differs from the backdrop and touches people (something held, clothing
+// the person matte missed) is theirs: its pixels that no person's matte has go to the
+// touching person whose body axis is nearest. Returns whether any person touched it.
+bool joinTouchingPeople(const Matte& region, std::vector<Matte>& people,
+                        const std::vector<PersonSeed>& seeds, int photoWidth, int photoHeight);
+
 // On a plain backdrop (most of the photo's border one colour, as in product shots), the
 // connected regions that differ from the backdrop, largest first; none otherwise.
 std::vector<Matte> backdropCandidates(const Bitmap& grid, std::size_t minimumPixels);
@@ -90,12 +96,17 @@ inline constexpr double plainBackdropShare = 0.85;
 // Instances smaller than this share of the grid are specks, not subjects.
 inline constexpr double minimumInstanceShare = 0.001;
 
+// Told the name of each step of a cut-out as it ends ("detectors", "person mattes",
+// "instances", "refinement"), for measuring.
+using StepDone = std::function<void(const char* step)>;
+
 // The matte of the photo's subject at the photo's size, refined to its edges: the
 // instances composed from people and objects, the largest one (person mode) or all
 // (subject mode); in person mode with no instance, the person matte of the whole photo.
 // "没有找到可分离的主体" when nothing is found.
 std::variant<Matte, PhotoVisionError> subjectMatte(const Bitmap& photo, CutoutMode mode,
-                                                   const CutoutModels& models);
+                                                   const CutoutModels& models,
+                                                   const StepDone& stepDone = {});
 
 // The steps of subjectMatte, for measuring and testing.
 struct CutoutSteps {
@@ -105,10 +116,12 @@ struct CutoutSteps {
     bool usedPersonFallback = false;
 };
 InstanceObservation detectInstances(const Bitmap& photo, const CutoutModels& models,
-                                    std::vector<PersonSeed>* seeds = nullptr);
+                                    std::vector<PersonSeed>* seeds = nullptr,
+                                    const StepDone& stepDone = {});
 // The coarse matte (any size; it is stretched over the photo) before refinement.
 std::variant<Matte, PhotoVisionError> coarseMatte(const Bitmap& photo, CutoutMode mode,
                                                   const CutoutModels& models,
-                                                  CutoutSteps* steps = nullptr);
+                                                  CutoutSteps* steps = nullptr,
+                                                  const StepDone& stepDone = {});
 
 } // namespace modaro::vision

@@ -64,30 +64,6 @@ Matte boxMean(const Matte& in, int radius) {
     return out;
 }
 
-float luminance(const Bitmap& photo, std::size_t pixel) {
-    const auto* p = &photo.rgb[pixel * 3];
-    return (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) / 255.0f;
-}
-
-// The photo's luminance averaged over blocks of step x step pixels.
-Matte blockLuminance(const Bitmap& photo, int step) {
-    const int w = (photo.width + step - 1) / step, h = (photo.height + step - 1) / step;
-    Matte out(w, h);
-    std::vector<int> counts(out.values.size(), 0);
-    for (int y = 0; y < photo.height; ++y) {
-        const std::size_t rowStart = static_cast<std::size_t>(y) * photo.width;
-        for (int x = 0; x < photo.width; ++x) {
-            const std::size_t cell = static_cast<std::size_t>(y / step) * w + x / step;
-            out.values[cell] += luminance(photo, rowStart + x);
-            ++counts[cell];
-        }
-    }
-    for (std::size_t i = 0; i < out.values.size(); ++i) {
-        out.values[i] /= static_cast<float>(std::max(counts[i], 1));
-    }
-    return out;
-}
-
 Matte product(const Matte& a, const Matte& b) {
     Matte out(a.width, a.height);
     for (std::size_t i = 0; i < out.values.size(); ++i) {
@@ -123,43 +99,107 @@ std::size_t subjectPixels(const Matte& matte) {
 
 Refinement refinementFor(int width, int height) {
     const int longer = std::max(width, height);
-    const int radius = std::max(2, longer / 300);
-    return {radius, std::max(1, radius / 4)};
+    const int radius = std::max(4, longer / 50);
+    return {radius, std::max(1, radius / 6)};
 }
 
-Matte refinedMatte(const Matte& coarse, const Bitmap& photo, int radius, float epsilon, int step,
-                   float snap) {
-    const Matte guide = blockLuminance(photo, step);
-    const Matte input = scaledMatte(coarse, guide.width, guide.height);
-    const int r = std::max(1, radius / step);
-    const Matte meanGuide = boxMean(guide, r);
-    const Matte meanInput = boxMean(input, r);
-    const Matte meanCross = boxMean(product(guide, input), r);
-    const Matte meanSquare = boxMean(product(guide, guide), r);
-    Matte a(guide.width, guide.height), b(guide.width, guide.height);
-    for (std::size_t i = 0; i < a.values.size(); ++i) {
-        const float variance = meanSquare.values[i] - meanGuide.values[i] * meanGuide.values[i];
-        const float covariance = meanCross.values[i] - meanGuide.values[i] * meanInput.values[i];
-        a.values[i] = covariance / (variance + epsilon);
-        b.values[i] = meanInput.values[i] - a.values[i] * meanGuide.values[i];
+namespace {
+
+// The photo's colour averaged over blocks of step x step pixels, one matte per channel.
+std::array<Matte, 3> blockColour(const Bitmap& photo, int step) {
+    const int w = (photo.width + step - 1) / step, h = (photo.height + step - 1) / step;
+    std::array<Matte, 3> out{Matte(w, h), Matte(w, h), Matte(w, h)};
+    std::vector<int> counts(static_cast<std::size_t>(w) * h, 0);
+    for (int y = 0; y < photo.height; ++y) {
+        for (int x = 0; x < photo.width; ++x) {
+            const std::size_t cell = static_cast<std::size_t>(y / step) * w + x / step;
+            const std::size_t pixel = (static_cast<std::size_t>(y) * photo.width + x) * 3;
+            for (int c = 0; c < 3; ++c) {
+                out[c].values[cell] += photo.rgb[pixel + c];
+            }
+            ++counts[cell];
+        }
     }
-    const Matte meanA = boxMean(a, r);
-    const Matte meanB = boxMean(b, r);
-    const auto xs = tapsFor(photo.width, meanA.width);
-    const auto ys = tapsFor(photo.height, meanA.height);
+    for (auto& channel : out) {
+        for (std::size_t i = 0; i < channel.values.size(); ++i) {
+            channel.values[i] /= static_cast<float>(std::max(counts[i], 1));
+        }
+    }
+    return out;
+}
+
+// The mean colour of the pixels `weights` marks, around each grid cell; `count` receives
+// how much of the window they fill.
+std::array<Matte, 3> localMean(const std::array<Matte, 3>& colour, const Matte& weights, int radius,
+                               Matte& count) {
+    count = boxMean(weights, radius);
+    std::array<Matte, 3> mean;
+    for (int c = 0; c < 3; ++c) {
+        mean[c] = boxMean(product(colour[c], weights), radius);
+        for (std::size_t i = 0; i < mean[c].values.size(); ++i) {
+            mean[c].values[i] = count.values[i] > 0 ? mean[c].values[i] / count.values[i] : 0.0f;
+        }
+    }
+    return mean;
+}
+
+float steepened(float value, float gain) {
+    return std::clamp((value - 0.5f) * gain + 0.5f, 0.0f, 1.0f);
+}
+
+} // namespace
+
+Matte refinedMatte(const Matte& coarse, const Bitmap& photo, const Refinement& refinement) {
+    const int step = refinement.step;
+    const auto colour = blockColour(photo, step);
+    const int gw = colour[0].width, gh = colour[0].height;
+    const Matte grid = scaledMatte(coarse, gw, gh);
+    Matte sure(gw, gh), background(gw, gh);
+    for (std::size_t i = 0; i < grid.values.size(); ++i) {
+        sure.values[i] = grid.values[i] >= sureSubject ? 1.0f : 0.0f;
+        background.values[i] = grid.values[i] <= sureBackground ? 1.0f : 0.0f;
+    }
+    const int r = std::max(1, refinement.radius / step);
+    Matte subjectCount, backgroundCount;
+    const auto subjectColour = localMean(colour, sure, r, subjectCount);
+    const auto backgroundColour = localMean(colour, background, r, backgroundCount);
+
+    const auto xs = tapsFor(photo.width, gw);
+    const auto ys = tapsFor(photo.height, gh);
+    const auto fineX = tapsFor(photo.width, coarse.width);
+    const auto fineY = tapsFor(photo.height, coarse.height);
     Matte out(photo.width, photo.height);
     for (int y = 0; y < photo.height; ++y) {
         for (int x = 0; x < photo.width; ++x) {
             const std::size_t pixel = static_cast<std::size_t>(y) * photo.width + x;
-            float value =
-                sample(meanA, xs[x], ys[y]) * luminance(photo, pixel) + sample(meanB, xs[x], ys[y]);
-            value = std::clamp(value, 0.0f, 1.0f);
-            if (value < snap) {
-                value = 0.0f;
-            } else if (value > 1.0f - snap) {
-                value = 1.0f;
+            const float value = sample(coarse, fineX[x], fineY[y]);
+            float result = steepened(value, coarseEdgeGain);
+            // Between sure subject and sure background the pixel's colour decides: where it
+            // lies on the way from the background's colour nearby to the subject's.
+            if (value > sureBackground && value < sureSubject &&
+                sample(subjectCount, xs[x], ys[y]) > 0.01f &&
+                sample(backgroundCount, xs[x], ys[y]) > 0.01f) {
+                float along = 0, length = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const float f = sample(subjectColour[c], xs[x], ys[y]);
+                    const float b = sample(backgroundColour[c], xs[x], ys[y]);
+                    along += (photo.rgb[pixel * 3 + c] - b) * (f - b);
+                    length += (f - b) * (f - b);
+                }
+                const float separation = std::sqrt(length);
+                const float trust =
+                    std::clamp((separation - distinctColours) / distinctColours, 0.0f, 1.0f);
+                if (trust > 0) {
+                    const float byColour = std::clamp(along / length, 0.0f, 1.0f);
+                    result = trust * byColour + (1 - trust) * result;
+                }
             }
-            out.values[pixel] = value;
+            if (result < refinementSnap) {
+                result = 0.0f;
+            } else if (result > 1.0f - refinementSnap) {
+                result = 1.0f;
+            }
+            out.values[pixel] = result;
         }
     }
     return out;

@@ -27,23 +27,30 @@ Matte scaledMatte(const Matte& matte, int width, int height);
 // How many values are at least one half: the pixels a matte counts as subject.
 std::size_t subjectPixels(const Matte& matte);
 
-// The coarse matte (already at the photo's size) with its edges moved onto the photo's own
-// edges: a guided filter with the photo's luminance as guide, computed on a grid `step`
-// pixels apart and applied at every pixel (the fast form), over windows of `radius` pixels.
-// Values that end up within `snap` of 0 or 1 become exactly 0 or 1, so the background is
-// fully transparent.
-Matte refinedMatte(const Matte& coarse, const Bitmap& photo, int radius, float epsilon, int step,
-                   float snap);
-
 // Radius and grid step of the refinement for a photo of this size: windows of about a
-// three-hundredth of the longer side.
+// fiftieth of the longer side, a sixth of that apart.
 struct Refinement {
     int radius;
     int step;
 };
 Refinement refinementFor(int width, int height);
-inline constexpr float refinementEpsilon = 0.0004f;
+
+// The coarse matte (any size; stretched over the photo) with its edges put where the
+// photo's colours say: where the coarse matte is unsure (between sureBackground and
+// sureSubject), a pixel's value is where its colour lies between the mean colours of the
+// sure background and the sure subject within the refinement's radius, as far as those two
+// differ (fully from twice distinctColours apart); elsewhere, and where they do not differ,
+// the coarse value steepened by coarseEdgeGain around one half. Values within refinementSnap
+// of 0 or 1 become exactly 0 or 1, so the background is fully transparent. The result has
+// the photo's size.
+Matte refinedMatte(const Matte& coarse, const Bitmap& photo, const Refinement& refinement);
+inline constexpr float sureSubject = 0.9f;
+inline constexpr float sureBackground = 0.1f;
+inline constexpr float distinctColours = 20.0f; // RGB distance, 0..255 units
 inline constexpr float refinementSnap = 0.02f;
+// The models' edges are soft over several of their pixels: where colour cannot decide,
+// they are steepened by this factor around one half.
+inline constexpr float coarseEdgeGain = 3.0f;
 
 // The photo with the matte as its opacity: RGBA, 8 bits per channel; fully transparent
 // pixels are (0, 0, 0, 0). The matte has the photo's size.

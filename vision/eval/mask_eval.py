@@ -13,7 +13,8 @@ Products: shapes rendered with shading, a highlight and a soft shadow on plain o
 graduated backdrops (product-style shots), run through "mask subject"; the product must
 be kept (IoU with its shape).
 
-Usage: mask_eval.py [ModaroVision] [--keep FOLDER]
+Usage: mask_eval.py [ModaroVision] [--keep FOLDER] [--only TEXT]
+(--only: just the composites whose name contains TEXT)
 Needs numpy and ImageMagick's convert (reading photos, scaling, reading the PNG's alpha).
 Writes only into a temporary folder (or FOLDER with --keep).
 """
@@ -208,7 +209,10 @@ def run_mask(binary, photo, out, mode):
 
 
 def main(argv):
-    keep = None
+    keep = only = None
+    if "--only" in argv:
+        only = argv[argv.index("--only") + 1]
+        del argv[argv.index("--only"):argv.index("--only") + 2]
     if "--keep" in argv:
         keep = argv[argv.index("--keep") + 1]
         del argv[argv.index("--keep"):argv.index("--keep") + 2]
@@ -226,6 +230,8 @@ def main(argv):
             for ground_name, ground in grounds.items():
                 composite = rgb * alpha[:, :, None] + ground * (1 - alpha[:, :, None])
                 name = f"{layer_name} on {ground_name}"
+                if only and only not in name:
+                    continue
                 photo = os.path.join(folder, name.replace(" ", "_") + ".png")
                 out = photo[:-4] + ".person.png"
                 write_png(photo, np.clip(composite + 0.5, 0, 255).astype(np.uint8))
@@ -240,6 +246,8 @@ def main(argv):
                 print(f"{name:44} {iou:6.3f} {mae:9.3f} {outside:16.3f} {seconds:6.1f}")
         print(f"\n{'subject mode (products)':44} {'IoU':>6} {'edge MAE':>9} {'alpha>0 outside':>16} {'s':>6}")
         for name, rgb, alpha, ground in product_scenes():
+            if only and only not in name:
+                continue
             composite = rgb * alpha[:, :, None] + ground * (1 - alpha[:, :, None])
             photo = os.path.join(folder, name.replace(" ", "_") + ".png")
             out = photo[:-4] + ".subject.png"

@@ -140,7 +140,7 @@ Bitmap filled(int w, int h, std::function<std::array<std::uint8_t, 3>(int, int)>
 
 TEST(RefinedMatte, MovesACoarseEdgeOntoThePhotosEdgeAndClearsTheBackground) {
     // A dark subject left of x = 200 on a light background; the coarse matte's edge is
-    // blurred over 40 pixels and 12 pixels off.
+    // soft over 16 pixels and 8 pixels off.
     const int w = 400, h = 200;
     const auto photo = filled(w, h, [](int x, int) {
         return x < 200 ? std::array<std::uint8_t, 3>{40, 50, 60}
@@ -149,10 +149,10 @@ TEST(RefinedMatte, MovesACoarseEdgeOntoThePhotosEdgeAndClearsTheBackground) {
     Matte coarse(w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            coarse.at(x, y) = std::clamp((232.0f - x) / 40.0f + 0.5f, 0.0f, 1.0f);
+            coarse.at(x, y) = std::clamp((208.0f - x) / 16.0f + 0.5f, 0.0f, 1.0f);
         }
     }
-    const auto refined = refinedMatte(coarse, photo, 16, refinementEpsilon, 2, refinementSnap);
+    const auto refined = refinedMatte(coarse, photo, {16, 2});
     double coarseError = 0, refinedError = 0;
     for (int x = 0; x < w; ++x) {
         const float truth = x < 200 ? 1.0f : 0.0f;
@@ -164,6 +164,30 @@ TEST(RefinedMatte, MovesACoarseEdgeOntoThePhotosEdgeAndClearsTheBackground) {
     EXPECT_EQ(refined.at(0, 0), 1.0f);
     EXPECT_EQ(refined.at(150, 100), 1.0f);
     EXPECT_EQ(refined.at(260, 100), 0.0f);
+}
+
+TEST(RefinedMatte, WhereColoursDoNotDifferTheCoarseEdgeIsSteepened) {
+    const auto photo = filled(200, 50, [](int, int) {
+        return std::array<std::uint8_t, 3>{90, 90, 90};
+    });
+    Matte coarse(200, 50);
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            coarse.at(x, y) = std::clamp((100.0f - x) / 60.0f + 0.5f, 0.0f, 1.0f);
+        }
+    }
+    const auto refined = refinedMatte(coarse, photo, {16, 2});
+    ASSERT_EQ(refined.width, 200);
+    for (const int x : {60, 85, 95, 100, 105, 115, 140}) {
+        const float expected =
+            std::clamp((coarse.at(x, 25) - 0.5f) * coarseEdgeGain + 0.5f, 0.0f, 1.0f);
+        EXPECT_NEAR(refined.at(x, 25),
+                    expected < refinementSnap       ? 0.0f
+                    : expected > 1 - refinementSnap ? 1.0f
+                                                    : expected,
+                    1e-4)
+            << x;
+    }
 }
 
 TEST(CutOut, MatteBecomesOpacityAndTheBackgroundIsFullyTransparent) {
