@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace modaro::vision {
 
@@ -111,7 +112,7 @@ std::vector<Matte> personCandidates(const std::vector<PersonSeed>& seeds,
                     continue;
                 }
                 const double d = axisDistance(seeds[i], x, y);
-                if (d < nearest) {
+                if (d <= personReach && d < nearest) {
                     nearest = d;
                     owner = i;
                 }
@@ -166,41 +167,142 @@ Matte objectCandidate(const Bitmap& grid, const Box& box) {
     return matte;
 }
 
+namespace {
+
+// A backdrop's colour as a plane over the picture per channel (c = a + b x + d y): plain
+// backdrops, sweeps and gentle gradients alike.
+struct BackdropPlane {
+    std::array<std::array<double, 3>, 3> coefficients{};
+
+    Colour at(int x, int y) const {
+        Colour colour{};
+        for (int c = 0; c < 3; ++c) {
+            const auto& k = coefficients[c];
+            colour[c] =
+                static_cast<std::uint8_t>(std::clamp(k[0] + k[1] * x + k[2] * y, 0.0, 255.0));
+        }
+        return colour;
+    }
+};
+
+struct BorderSample {
+    int x, y;
+    Colour colour;
+};
+
+// Least squares over the samples that `use` marks; nothing when they do not span a plane.
+std::optional<BackdropPlane> fitPlane(const std::vector<BorderSample>& samples,
+                                      const std::vector<bool>& use) {
+    double m[3][3] = {}, v[3][3] = {};
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (!use[i]) {
+            continue;
+        }
+        const double basis[3] = {1.0, double(samples[i].x), double(samples[i].y)};
+        for (int r = 0; r < 3; ++r) {
+            for (int k = 0; k < 3; ++k) {
+                m[r][k] += basis[r] * basis[k];
+            }
+            for (int c = 0; c < 3; ++c) {
+                v[c][r] += basis[r] * samples[i].colour[c];
+            }
+        }
+    }
+    const auto det3 = [](const double a[3][3]) {
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+               a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double det = det3(m);
+    if (std::abs(det) < 1e-9) {
+        return std::nullopt;
+    }
+    BackdropPlane plane;
+    for (int c = 0; c < 3; ++c) {
+        for (int k = 0; k < 3; ++k) {
+            double replaced[3][3];
+            for (int r = 0; r < 3; ++r) {
+                for (int j = 0; j < 3; ++j) {
+                    replaced[r][j] = j == k ? v[c][r] : m[r][j];
+                }
+            }
+            plane.coefficients[c][k] = det3(replaced) / det;
+        }
+    }
+    return plane;
+}
+
+// How far a pixel is from the backdrop behind it; a shadow (the backdrop's own colour,
+// darker) counts as backdrop.
+float backdropDistance(const std::uint8_t* rgb, const Colour& backdrop) {
+    double dot = 0, norm = 0;
+    for (int c = 0; c < 3; ++c) {
+        dot += double(rgb[c]) * backdrop[c];
+        norm += double(backdrop[c]) * backdrop[c];
+    }
+    if (norm > 0) {
+        const double k = dot / norm;
+        if (k >= shadowDepth && k <= 1.0) {
+            double off = 0;
+            for (int c = 0; c < 3; ++c) {
+                const double d = rgb[c] - k * backdrop[c];
+                off += d * d;
+            }
+            if (std::sqrt(off) <= shadowTint) {
+                return 0.0f;
+            }
+        }
+    }
+    return distance(rgb, backdrop);
+}
+
+} // namespace
+
 std::vector<Matte> backdropCandidates(const Bitmap& grid, std::size_t minimumPixels) {
     const int band = std::max(1, std::min(grid.width, grid.height) / 50);
-    std::vector<Colour> border;
+    std::vector<BorderSample> border;
     for (int y = 0; y < grid.height; ++y) {
         for (int x = 0; x < grid.width; ++x) {
             if (x < band || y < band || x >= grid.width - band || y >= grid.height - band) {
-                border.push_back(colourAt(grid, x, y));
+                border.push_back({x, y, colourAt(grid, x, y)});
             }
         }
     }
     if (border.empty()) {
         return {};
     }
-    Colour median{};
-    for (int c = 0; c < 3; ++c) {
-        std::vector<std::uint8_t> channel;
-        for (const auto& colour : border) {
-            channel.push_back(colour[c]);
+    // Fit, then fit again to the samples near the first fit: a subject touching the edge
+    // does not bend the backdrop.
+    std::vector<bool> use(border.size(), true);
+    auto plane = fitPlane(border, use);
+    std::size_t inliers = 0;
+    for (int round = 0; round < 2 && plane; ++round) {
+        inliers = 0;
+        for (std::size_t i = 0; i < border.size(); ++i) {
+            use[i] = distance(border[i].colour.data(), plane->at(border[i].x, border[i].y)) <=
+                     contrastLow;
+            inliers += use[i];
         }
-        std::nth_element(channel.begin(), channel.begin() + channel.size() / 2, channel.end());
-        median[c] = channel[channel.size() / 2];
-    }
-    std::vector<Colour> backdrop;
-    for (const auto& colour : border) {
-        if (distance(colour.data(), median) <= contrastLow) {
-            backdrop.push_back(colour);
+        if (round == 0 && inliers >= 3) {
+            plane = fitPlane(border, use);
         }
     }
-    if (backdrop.size() < plainBackdropShare * border.size()) {
+    if (!plane || inliers < plainBackdropShare * border.size()) {
         return {};
     }
-    const auto refs = thinned(backdrop, referenceColours);
     Matte contrast(grid.width, grid.height);
-    for (std::size_t i = 0; i < contrast.values.size(); ++i) {
-        contrast.values[i] = contrastValue(&grid.rgb[i * 3], refs);
+    for (int y = 0; y < grid.height; ++y) {
+        for (int x = 0; x < grid.width; ++x) {
+            const float d = backdropDistance(
+                &grid.rgb[(static_cast<std::size_t>(y) * grid.width + x) * 3], plane->at(x, y));
+            contrast.at(x, y) =
+                std::clamp((d - contrastLow) / (contrastHigh - contrastLow), 0.0f, 1.0f);
+        }
+    }
+    // A frame around a picture is no backdrop: the backdrop fills much of the photo.
+    const auto backdropPixels = contrast.values.size() - subjectPixels(contrast);
+    if (backdropPixels < backdropArea * contrast.values.size()) {
+        return {};
     }
     // Connected regions (4-neighbours) of subject pixels.
     std::vector<int> component(contrast.values.size(), -1);
@@ -289,6 +391,19 @@ bool joinTouchingPeople(const Matte& region, std::vector<Matte>& people,
         }
     }
     if (touching.empty()) {
+        return false;
+    }
+    // Something held or worn is smaller than its wearer; a larger region (a floor, a wall)
+    // only meets them.
+    std::size_t own = 0, theirs = 0;
+    for (std::size_t i = 0; i < region.values.size(); ++i) {
+        const bool claimed = std::any_of(touching.begin(), touching.end(), [&](std::size_t p) {
+            return people[p].values[i] >= 0.5f;
+        });
+        theirs += claimed;
+        own += !claimed && region.values[i] >= 0.5f;
+    }
+    if (static_cast<double>(own) > joinedShare * static_cast<double>(theirs)) {
         return false;
     }
     for (int gy = 0; gy < region.height; ++gy) {

@@ -63,7 +63,10 @@ double axisDistance(const PersonSeed& seed, double x, double y);
 
 // Each person's candidate matte on the grid (gridWidth x gridHeight over the photo):
 // their own look, kept only where they are the nearest person whose square holds the
-// pixel. `looks[i]` is the person matte of `seeds[i]`'s square (input size squared).
+// pixel, and within personReach of their axis (an outstretched arm reaches about four
+// face heights; what the matte sees farther off is not that person). `looks[i]` is the person matte
+// of `seeds[i]`'s square (input size squared).
+inline constexpr double personReach = 5.0;
 std::vector<Matte> personCandidates(const std::vector<PersonSeed>& seeds,
                                     const std::vector<std::vector<float>>& looks, int photoWidth,
                                     int photoHeight, int gridWidth, int gridHeight);
@@ -83,15 +86,25 @@ inline constexpr float objectCandidateConfidence = 0.4f;
 
 // A region that differs from the backdrop and touches people (something held, clothing
 // the person matte missed) is theirs: its pixels that no person's matte has go to the
-// touching person whose body axis is nearest. Returns whether any person touched it.
+// touching person whose body axis is nearest; unless it is larger than joinedShare of the
+// people it touches. Returns whether it was joined.
+inline constexpr double joinedShare = 0.5;
 bool joinTouchingPeople(const Matte& region, std::vector<Matte>& people,
                         const std::vector<PersonSeed>& seeds, int photoWidth, int photoHeight);
 
-// On a plain backdrop (most of the photo's border one colour, as in product shots), the
+// On a plain backdrop (most of the photo's border one colour or one smooth gradient, as in
+// studio and product shots; a person cut off by the bottom edge leaves the rest of the
+// border), the
 // connected regions that differ from the backdrop, largest first; none otherwise.
 std::vector<Matte> backdropCandidates(const Bitmap& grid, std::size_t minimumPixels);
-// The share of border pixels that must lie near the border's median colour.
-inline constexpr double plainBackdropShare = 0.85;
+// The share of border pixels that must lie near the border's median colour, and the share
+// of the whole photo that must look like them.
+inline constexpr double plainBackdropShare = 0.65;
+inline constexpr double backdropArea = 0.4;
+// A shadow on the backdrop keeps its colour and darkens it to no less than shadowDepth;
+// its tint may differ by shadowTint (RGB distance).
+inline constexpr double shadowDepth = 0.45;
+inline constexpr double shadowTint = 12.0;
 
 // Instances smaller than this share of the grid are specks, not subjects.
 inline constexpr double minimumInstanceShare = 0.001;

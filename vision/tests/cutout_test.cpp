@@ -217,10 +217,67 @@ TEST(PersonCandidates, APixelBothLooksSeeBelongsToTheNearerBody) {
     EXPECT_EQ(candidates[1].at(170, 50), 1.0f);
 }
 
+TEST(PersonCandidates, WhatTheLookSeesBeyondAnArmsReachIsNotThePerson) {
+    PersonSeed seed{{0, 0, 200}, 100, 20, 100, 10};
+    const std::vector<float> everywhere(personMatteInputSize * personMatteInputSize, 1.0f);
+    const auto candidates = personCandidates({seed}, {everywhere}, 200, 200, 200, 200);
+    EXPECT_EQ(candidates[0].at(100 + 45, 60), 1.0f);
+    EXPECT_EQ(candidates[0].at(100 - 48, 60), 1.0f);
+    EXPECT_EQ(candidates[0].at(100 + 55, 60), 0.0f);
+    EXPECT_EQ(candidates[0].at(100, 100 + 45), 1.0f);
+    EXPECT_EQ(candidates[0].at(100, 100 + 55), 0.0f);
+}
+
 TEST(PersonCandidates, ALookOfTheWrongSizeCountsAsNothing) {
     PersonSeed seed{{0, 0, 100}, 50, 0, 100, 10};
     const auto candidates = personCandidates({seed}, {{1.0f, 1.0f}}, 100, 100, 50, 50);
     EXPECT_EQ(subjectPixels(candidates[0]), 0u);
+}
+
+TEST(JoinTouchingPeople, HeldThingsJoinTheNearestTouchingPersonLargerRegionsStayApart) {
+    // A 12 x 1 strip over a 120 x 10 photo: two people, at x 0..3 and 8..11.
+    const std::vector<PersonSeed> seeds = {{{0, 0, 60}, 15, 0, 10, 5},
+                                           {{60, 0, 60}, 105, 0, 10, 5}};
+    const auto people = [] {
+        return std::vector<Matte>{rowMatte({1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}),
+                                  rowMatte({0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1})};
+    };
+    struct Case {
+        const char* name;
+        std::vector<float> region;
+        bool joined;
+        std::vector<float> first, second;
+    };
+    const std::vector<Case> cases = {
+        {"held by the first",
+         {0, 0, 0, 0.9f, 0.8f, 0.3f, 0, 0, 0, 0, 0, 0},
+         true,
+         {1, 1, 1, 1, 0.8f, 0.3f, 0, 0, 0, 0, 0, 0},
+         {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}},
+        {"between both, split by the nearer axis",
+         {0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0},
+         true,
+         {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0},
+         {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1}},
+        {"touching no one", {0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0}, false, {}, {}},
+        {"larger than half of whom it touches",
+         {0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0},
+         false,
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        auto found = people();
+        EXPECT_EQ(joinTouchingPeople(rowMatte(c.region), found, seeds, 120, 10), c.joined)
+            << c.name;
+        if (c.joined) {
+            EXPECT_EQ(found[0].values, c.first) << c.name;
+            EXPECT_EQ(found[1].values, c.second) << c.name;
+        } else {
+            EXPECT_EQ(found[0].values, people()[0].values) << c.name;
+            EXPECT_EQ(found[1].values, people()[1].values) << c.name;
+        }
+    }
 }
 
 // A photo of dark "people" (rectangles) on a background, and fake detectors: faces given
@@ -259,7 +316,9 @@ Bitmap sceneWith(int w, int h, std::vector<Rect> people, bool busy = false) {
             }
         }
         if (busy) {
-            const auto v = static_cast<std::uint8_t>(100 + (x * 37 + y * 91 + x * y) % 150);
+            // Tiles of 16 pixels in scattered colours: still busy on the instance grid.
+            const int tile = (x / 16) * 7919 + (y / 16) * 104729;
+            const auto v = static_cast<std::uint8_t>(100 + (tile * 2654435761u >> 7) % 150);
             return {v, static_cast<std::uint8_t>(255 - v / 2),
                     static_cast<std::uint8_t>(v / 3 + 90)};
         }
@@ -369,17 +428,21 @@ TEST(CoarseMatte, NothingToSeparate) {
     }
 }
 
-TEST(CoarseMatte, AProductOnAPlainBackdropIsTheSubject) {
+TEST(CoarseMatte, AProductOnASweepIsTheSubjectItsShadowIsNot) {
     const int w = 800, h = 600;
-    const Rect product{300, 200, 520, 480};
+    const Rect product{300, 200, 520, 480}, shadow{320, 480, 560, 520};
     Scene scene{filled(w, h,
                        [&](int x, int y) -> std::array<std::uint8_t, 3> {
                            if (product.holds(x, y)) {
                                return {200, 60, 40};
                            }
-                           // A backdrop with a gentle gradient.
-                           const auto v = static_cast<std::uint8_t>(245 - y / 60);
-                           return {v, v, v};
+                           // A sweep from light to darker grey, and the product's shadow.
+                           double v = 245 - y / 10.0;
+                           if (shadow.holds(x, y)) {
+                               v *= 0.6;
+                           }
+                           const auto grey = static_cast<std::uint8_t>(v);
+                           return {grey, grey, static_cast<std::uint8_t>(grey * 0.96)};
                        }),
                 {},
                 {}};
@@ -391,6 +454,7 @@ TEST(CoarseMatte, AProductOnAPlainBackdropIsTheSubject) {
         ASSERT_EQ(matte.width, w);
         ASSERT_EQ(matte.height, h);
         EXPECT_GT(share(matte, product, w, h), 0.97);
+        EXPECT_LT(share(matte, {330, 490, 550, 520}, w, h), 0.03);
         EXPECT_EQ(matte.at(10, 10), 0.0f);
         EXPECT_EQ(matte.at(790, 590), 0.0f);
     }
