@@ -375,6 +375,33 @@ std::vector<Matte> backdropCandidates(const Bitmap& grid, std::size_t minimumPix
     return candidates;
 }
 
+bool plausibleLook(const std::vector<float>& look, const PersonSeed& seed) {
+    const std::size_t n = personMatteInputSize;
+    if (look.size() != n * n) {
+        return false;
+    }
+    // The face's own place (a face height below the square's top, centred).
+    const double pixel = seed.region.size / n;
+    const double faceX = (seed.axisX - seed.region.left) / pixel;
+    const double faceY = (seed.axisTop + seed.scale / 2 - seed.region.top) / pixel;
+    const double half = std::max(1.0, seed.scale / 2 / pixel);
+    double onFace = 0;
+    int count = 0;
+    std::size_t subject = 0;
+    for (std::size_t y = 0; y < n; ++y) {
+        for (std::size_t x = 0; x < n; ++x) {
+            const float value = look[y * n + x];
+            subject += value >= 0.5f;
+            if (std::abs(x + 0.5 - faceX) <= half && std::abs(y + 0.5 - faceY) <= half) {
+                onFace += value;
+                ++count;
+            }
+        }
+    }
+    const double faceArea = (seed.scale / pixel) * (seed.scale / pixel);
+    return count > 0 && onFace / count >= 0.5 && subject <= maximumBodyFaces * faceArea;
+}
+
 bool joinTouchingPeople(const Matte& region, std::vector<Matte>& people,
                         const std::vector<PersonSeed>& seeds, int photoWidth, int photoHeight) {
     std::vector<std::size_t> touching;
@@ -447,21 +474,27 @@ InstanceObservation detectInstances(const Bitmap& photo, const CutoutModels& mod
     done("detectors");
 
     std::vector<PersonSeed> seeds;
+    const auto people = boxesOf(objects, personLabel, personRegionConfidence);
+    std::vector<bool> confirmed;
     for (const auto& face : faces) {
         seeds.push_back(seedFromFace(face, photo.width, photo.height));
+        confirmed.push_back(peopleWithoutFaces(people, {face}).size() < people.size());
     }
-    for (const auto& person :
-         peopleWithoutFaces(boxesOf(objects, personLabel, personRegionConfidence), faces)) {
+    for (const auto& person : peopleWithoutFaces(people, faces)) {
         seeds.push_back(seedFromPerson(person, photo.width, photo.height));
+        confirmed.push_back(true);
     }
     std::vector<std::vector<float>> looks;
-    for (const auto& seed : seeds) {
-        const auto& r = seed.region;
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        const auto& r = seeds[i].region;
         looks.push_back(
             models.personMatte(warp(photo,
                                     regionTransform(r.left, r.top, r.size, r.size,
                                                     personMatteInputSize, personMatteInputSize),
                                     personMatteInputSize, personMatteInputSize)));
+        if (!confirmed[i] && !plausibleLook(looks.back(), seeds[i])) {
+            looks.back().clear(); // a look of the wrong size counts as nothing
+        }
     }
 
     done("person mattes");

@@ -84,6 +84,13 @@ Matte objectCandidate(const Bitmap& grid, const Box& box);
 // Detector objects other than people count from this confidence on.
 inline constexpr float objectCandidateConfidence = 0.4f;
 
+// Whether a face that no detected person holds looks like someone: the person matte of its
+// square marks the face and no more than a body's worth of it (maximumBodyFaces face areas;
+// a standing adult with arms out covers about thirty). Faces in a facade or a painting
+// fail, and their squares are not cut out.
+inline constexpr double maximumBodyFaces = 40.0;
+bool plausibleLook(const std::vector<float>& look, const PersonSeed& seed);
+
 // A region that differs from the backdrop and touches people (something held, clothing
 // the person matte missed) is theirs: its pixels that no person's matte has go to the
 // touching person whose body axis is nearest; unless it is larger than joinedShare of the

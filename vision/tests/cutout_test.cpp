@@ -228,6 +228,30 @@ TEST(PersonCandidates, WhatTheLookSeesBeyondAnArmsReachIsNotThePerson) {
     EXPECT_EQ(candidates[0].at(100, 100 + 55), 0.0f);
 }
 
+TEST(PlausibleLook, AFaceNoPersonHoldsMustLookLikeSomeone) {
+    // A square of 256 photo pixels (one per look pixel); the face 20 pixels high at
+    // x 128, from y 30.
+    const PersonSeed seed{{0, 0, 256}, 128, 30, 190, 20};
+    const int n = personMatteInputSize;
+    const auto look = [&](std::function<bool(int, int)> marked) {
+        std::vector<float> values(n * n);
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                values[y * n + x] = marked(x, y) ? 1.0f : 0.0f;
+            }
+        }
+        return values;
+    };
+    const auto body =
+        look([](int x, int y) { return y >= 30 && y < 190 && std::abs(x - 128) < 25; });
+    const auto beside = look([](int x, int y) { return y >= 30 && y < 190 && x > 170; });
+    const auto everything = look([](int, int) { return true; });
+    EXPECT_TRUE(plausibleLook(body, seed));
+    EXPECT_FALSE(plausibleLook(beside, seed));
+    EXPECT_FALSE(plausibleLook(everything, seed));
+    EXPECT_FALSE(plausibleLook({}, seed));
+}
+
 TEST(PersonCandidates, ALookOfTheWrongSizeCountsAsNothing) {
     PersonSeed seed{{0, 0, 100}, 50, 0, 100, 10};
     const auto candidates = personCandidates({seed}, {{1.0f, 1.0f}}, 100, 100, 50, 50);
