@@ -4,6 +4,7 @@
 #include "vision/body_points.hpp"
 #include "vision/detail_command.hpp"
 #include "vision/faces.hpp"
+#include "vision/mask_command.hpp"
 #include "vision/onnx/detectors.hpp"
 #include "vision/text_commands.hpp"
 #include "vision/vips/decode.hpp"
@@ -77,12 +78,6 @@ RunOutcome poseCommand(const Command& command) {
     return succeeded({{"faces", boxes(faces)}, {"poses", jointMaps(bodyPoints(bodies))}});
 }
 
-RunOutcome notAvailableYet(const Command& command) {
-    const std::string available = "analyze、faces、pose、detail、roster-text、archive-card-text";
-    return failed("指令“" + commandWordText(command.word) +
-                  "”在此版本中尚不可用；目前可用的指令：" + available);
-}
-
 RunOutcome dispatch(const Command& command) {
     switch (command.word) {
     case CommandWord::analyze:
@@ -97,9 +92,10 @@ RunOutcome dispatch(const Command& command) {
         return archiveCardTextCommand(command);
     case CommandWord::detail:
         return detailCommand(command);
-    default:
-        return notAvailableYet(command);
+    case CommandWord::mask:
+        return maskCommand(command);
     }
+    return failed(unknownImageCommand); // not reached: every word is handled above
 }
 
 } // namespace

@@ -192,6 +192,48 @@ class Converter:
             else:
                 raise ConversionError(f"{name}: fused operation {op}")
 
+    def average_pool(self, node):
+        if attr(node, "data_format", "s", "NHWC") != "NHWC":
+            raise ConversionError(f"{node['name']}: only NHWC is supported")
+        if attr(node, "padding", "s", "VALID") != "VALID":
+            raise ConversionError(f"{node['name']}: only VALID pooling is supported")
+        inputs = [i for i in node["input"] if not i.startswith("^")]
+        nchw = self.emit("Transpose", [self.value(inputs[0])], [self.fresh("nchw")],
+                         perm=[0, 3, 1, 2])
+        pooled = self.emit("AveragePool", [nchw], [self.fresh("pool")],
+                           kernel_shape=attr(node, "ksize", "list_i")[1:3],
+                           strides=attr(node, "strides", "list_i")[1:3])
+        self.emit("Transpose", [pooled], [node["name"]], perm=[0, 2, 3, 1])
+
+    def transposed_convolution(self, node):
+        """Conv2DBackpropInput (a transposed convolution) with a constant output size; the
+        padding is the one TensorFlow's forward convolution of that size would use."""
+        sizes, kernel_name, data = [i for i in node["input"] if not i.startswith("^")]
+        out_size, kernel = self.const(sizes), self.const(kernel_name)
+        if out_size is None or kernel is None:
+            raise ConversionError(f"{node['name']}: output size or kernel is not a constant")
+        if attr(node, "data_format", "s", "NHWC") != "NHWC":
+            raise ConversionError(f"{node['name']}: only NHWC is supported")
+        height, width, _, _ = kernel.shape
+        strides = attr(node, "strides", "list_i", [1, 1, 1, 1])[1:3]
+        out_hw = [int(out_size[1]), int(out_size[2])]
+        padding = attr(node, "padding", "s", "VALID")
+        begin, end = [0, 0], [0, 0]
+        if padding == "SAME":
+            for axis, k in enumerate((height, width)):
+                forward_out = -(-out_hw[axis] // strides[axis])
+                total = max((forward_out - 1) * strides[axis] + k - out_hw[axis], 0)
+                begin[axis], end[axis] = total // 2, total - total // 2
+        elif padding != "VALID":
+            raise ConversionError(f"{node['name']}: padding {padding}")
+        # TensorFlow's kernel is [h, w, out, in]; ONNX wants [in, out, h, w].
+        weight = kernel.transpose(3, 2, 0, 1).astype(np.float32)
+        nchw = self.emit("Transpose", [self.value(data)], [self.fresh("nchw")], perm=[0, 3, 1, 2])
+        out = self.emit("ConvTranspose", [nchw, self.initializer(weight, node["name"] + "/weight")],
+                        [self.fresh("deconv")], strides=strides, kernel_shape=[height, width],
+                        pads=begin + end)
+        self.emit("Transpose", [out], [node["name"]], perm=[0, 2, 3, 1])
+
     def axes(self, array):
         return self.initializer(np.array(array, dtype=np.int64).reshape(-1), "axes")
 
@@ -271,6 +313,10 @@ class Converter:
         elif op == "GatherNd":
             indices = self.emit("Cast", [values[1]], [self.fresh("indices")], to=TensorProto.INT64)
             self.emit("GatherND", [values[0], indices], [name])
+        elif op == "AvgPool":
+            self.average_pool(node)
+        elif op == "Conv2DBackpropInput":
+            self.transposed_convolution(node)
         elif op == "ResizeBilinear":
             if attr(node, "align_corners", "b"):
                 mode = "align_corners"

@@ -147,4 +147,15 @@ ObjectModelCall objectModelCall(Models& models) {
     };
 }
 
+PersonMatteCall personMatteModelCall(Models& models) {
+    return [&models](const Bitmap& input) {
+        // NHWC float, 0..1; one sigmoid value per input pixel comes back.
+        std::vector<float> data(input.rgb.size());
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            data[i] = input.rgb[i] / 255.0f;
+        }
+        return output(models.get(personMatteModel).run(data, {1, input.height, input.width, 3}), 0);
+    };
+}
+
 } // namespace modaro::vision

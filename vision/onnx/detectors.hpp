@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vision/cutout.hpp"
 #include "vision/face_alignment.hpp"
 #include "vision/face_detection.hpp"
 #include "vision/object_detection.hpp"
@@ -25,6 +26,7 @@ inline const std::string faceFeatureModel = "fr_feature.onnx";
 inline const std::string poseModel = "movenet-thunder.onnx";
 inline const std::string objectModel = "ssd_mobilenetv2_oidv4.onnx";
 inline const std::string objectLabels = "ssd_mobilenetv2_oidv4_labels.txt";
+inline const std::string personMatteModel = "selfie_segmentation.onnx";
 
 // Checks the named model file and loads it, or gives the error text for the user.
 std::variant<OnnxModel, std::string> loadModel(OnnxRuntime& runtime, const std::string& name);
@@ -63,5 +65,6 @@ LandmarkModelCall landmarkModelCall(Models& models);
 EmbeddingModelCall embeddingModelCall(Models& models);
 PoseModelCall poseModelCall(Models& models);
 ObjectModelCall objectModelCall(Models& models);
+PersonMatteCall personMatteModelCall(Models& models);
 
 } // namespace modaro::vision

@@ -72,18 +72,6 @@ class ProtocolTest(unittest.TestCase):
                 with self.subTest(command=command, path=path):
                     self.assertFails(run(command, path), "无法读取图像")
 
-    def test_commands_not_built_yet_say_so_and_write_nothing(self):
-        output = os.path.join(self.folder, "cut.png")
-        for arguments in (["mask", self.plain, output, "person"],):
-            with self.subTest(arguments=arguments):
-                result = run(*arguments)
-                self.assertEqual(result.returncode, 1)
-                self.assertEqual(result.stdout, b"")
-                self.assertIn(arguments[0], result.stderr.decode("utf-8"))
-                self.assertIn("尚不可用", result.stderr.decode("utf-8"))
-                self.assertFalse(result.stderr.endswith(b"\n"))
-        self.assertFalse(os.path.exists(output))
-
     def test_photo_without_faces(self):
         result = run("faces", self.plain, "ignored", "arguments")
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"[]", b""))

@@ -1,0 +1,40 @@
+#include "vision/mask_command.hpp"
+
+#include "vision/cutout.hpp"
+#include "vision/onnx/detectors.hpp"
+#include "vision/vips/decode.hpp"
+#include "vision/vips/png_write.hpp"
+
+namespace modaro::vision {
+
+RunOutcome maskCommand(const Command& command) {
+    auto decoded = image(command.photoPath, cutoutDecodeSize);
+    if (auto* error = std::get_if<PhotoVisionError>(&decoded)) {
+        return failed(error->message);
+    }
+    Models models;
+    if (auto problem =
+            models.check({faceDetectorModel, objectModel, objectLabels, personMatteModel})) {
+        return failed(*problem);
+    }
+    const auto& photo = std::get<Bitmap>(decoded);
+    const auto faceCall = faceModelCall(models);
+    const auto objectCall = objectModelCall(models);
+    const auto& labels = models.lines(objectLabels);
+    const CutoutModels calls{
+        [&](const Bitmap& picture) { return detectFaces(picture, faceCall); },
+        [&](const Bitmap& picture) { return detectObjects(picture, objectCall, labels); },
+        personMatteModelCall(models)};
+    const auto mode = command.personMode ? CutoutMode::person : CutoutMode::subject;
+    auto matte = subjectMatte(photo, mode, calls);
+    if (auto* error = std::get_if<PhotoVisionError>(&matte)) {
+        return failed(error->message);
+    }
+    if (auto problem = writePng(command.outputPath, cutOut(photo, std::get<Matte>(matte)),
+                                photo.width, photo.height)) {
+        return failed(*problem);
+    }
+    return succeededSilently();
+}
+
+} // namespace modaro::vision
