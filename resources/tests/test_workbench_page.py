@@ -16,7 +16,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # keep the source folder clean of __pycache__
 
-from workbench_process import Workbench, workbench_folder
+from workbench_process import Workbench, wait_until, workbench_folder
 
 HERE = Path(__file__).resolve().parent
 WEB = workbench_folder() / "web"
@@ -106,13 +106,10 @@ class PageInWebKit(unittest.TestCase):
         self.fail(f"the page driver did not reach {step}; saw {seen}")
 
     def wait_for_records(self, predicate, timeout=15.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+        def matching():
             records = self.service.test_call("/__test/records").json()
-            if predicate(records):
-                return records
-            time.sleep(0.1)
-        self.fail(f"records never matched; last: {records}")
+            return records if predicate(records) else None
+        return wait_until(matching, timeout, "the page's records to match")
 
     def test_hooks_answer_as_steered_and_commands_reach_the_native_side(self):
         self.service.post("/__test/config", {"hook": "modaroPrepareToClose", "result": False})

@@ -2,12 +2,11 @@
 
 import sys
 import tempfile
-import time
 import unittest
 
 sys.dont_write_bytecode = True  # keep the source folder clean of __pycache__
 
-from workbench_process import Workbench, accepts_connections, free_port
+from workbench_process import Workbench, accepts_connections, free_port, negative_window
 
 EXPECTED_APP = "Nimbra modaro workbench"
 
@@ -87,7 +86,8 @@ class StartSwitches(unittest.TestCase):
             with self.subTest(args=args, env=env):
                 port = free_port()
                 with Workbench(args=args, env=env, port=port) as service:
-                    time.sleep(0.4)
+                    # A deliberate negative window: nothing listens during the delay.
+                    negative_window(0.4)
                     self.assertIsNone(service.process.poll())
                     self.assertFalse(accepts_connections(port))
                     self.assertEqual(service.wait_until_listening(), port)

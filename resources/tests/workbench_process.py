@@ -8,10 +8,12 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import urllib.error
 import urllib.request
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "testkit"))
+from waiting import negative_window, wait_until  # noqa: E402,F401 (negative_window: for the tests)
 
 LISTENING = re.compile(r"Modaro sample workbench: listening on http://127\.0\.0\.1:(\d+)/ \(pid (\d+)\)")
 
@@ -91,17 +93,15 @@ class Workbench:
         return self.log_path.read_text(encoding="utf-8", errors="replace")
 
     def wait_until_listening(self, timeout=10.0) -> int:
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            found = LISTENING.search(self.log())
-            if found:
-                self.port = int(found.group(1))
-                return self.port
+        def listening():
             if self.process.poll() is not None:
                 raise AssertionError(f"the service ended with status {self.process.returncode} "
                                      f"before listening; log:\n{self.log()}")
-            time.sleep(0.05)
-        raise AssertionError(f"the service did not start listening; log:\n{self.log()}")
+            return LISTENING.search(self.log())
+        found = wait_until(listening, timeout,
+                           lambda: f"the service to listen; log:\n{self.log()}", interval=0.05)
+        self.port = int(found.group(1))
+        return self.port
 
     def wait_for_exit(self, timeout=10.0) -> int:
         return self.process.wait(timeout=timeout)
