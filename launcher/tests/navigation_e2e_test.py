@@ -20,7 +20,7 @@ if __name__ == "__main__":
     rerun_in_private_network()
 
 from launcher_e2e import (ARTIFACTS, HeadlessDesktop, LauncherRun, ServiceOnPort,  # noqa: E402
-                          WorkbenchPort, colour_count, port_open, wait_until)
+                          WaitTimeout, WorkbenchPort, colour_count, port_open, wait_until)
 
 WORKBENCH = "http://127.0.0.1:9786/"
 GUIDE = "拍摄指南"
@@ -357,8 +357,12 @@ class NavigationEndToEnd(unittest.TestCase):
             self.desk.key("ctrl+a")
             self.desk.type_text(os.path.join(photos, "look 2.jpg"))
             self.desk.key("Return")
-            if wait_until(lambda: not self.desk.find_windows("^选择文件$"), 10):
+            try:
+                wait_until(lambda: not self.desk.find_windows("^选择文件$"), 10,
+                           "the chooser to take the typed path")
                 break
+            except WaitTimeout:
+                continue
         shot = self.desk.screenshot(os.path.join(ARTIFACTS, "file-input-chooser.png"))
         found = wait_until(lambda: self.records_of("files"), 30)
         self.assertTrue(found, shot)

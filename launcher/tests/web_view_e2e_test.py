@@ -50,8 +50,8 @@ class WebViewTest(LauncherTestCase):
         self.addCleanup(proxy.stop)
         self.service()
         self.launcher(env={"http_proxy": proxy.url, "no_proxy": "", "NO_PROXY": ""})
-        loaded = wait_until(page_loaded, 40)
-        self.assertTrue(loaded, f"the workbench page never loaded; the proxy saw {proxy.requests}")
+        wait_until(page_loaded, 40,
+                   lambda: f"the workbench page to load; the proxy saw {proxy.requests}")
         # The proxy is in use for any other host: an image from elsewhere goes to it
         # (a frame from elsewhere is not even requested: the navigation policy stops it).
         load_image = f"const image = new Image(); image.src = {OUTSIDE_PAGE!r}; return true"
