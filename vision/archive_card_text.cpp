@@ -109,12 +109,10 @@ std::optional<CardCrop> cardRegionCrop(const std::vector<double>& region, int wi
     return CardCrop{{left, top, right - left, bottom - top}, {x, y, w, h}};
 }
 
-std::vector<TextLine>
-archiveCardText(const CardRegions& regions, const Bitmap& photo,
-                const std::function<std::vector<TextLine>(const Bitmap&)>& recognizeCrop) {
+std::vector<TextLine> readCrops(const std::vector<std::optional<CardCrop>>& crops,
+                                const Bitmap& photo, const RecognizeCrop& recognizeCrop) {
     std::vector<TextLine> result;
-    for (const auto& region : regions) {
-        const auto cardCrop = cardRegionCrop(region, photo.width, photo.height);
+    for (const auto& cardCrop : crops) {
         if (!cardCrop) {
             continue;
         }
@@ -129,6 +127,16 @@ archiveCardText(const CardRegions& regions, const Bitmap& photo,
         }
     }
     return result;
+}
+
+std::vector<TextLine>
+archiveCardText(const CardRegions& regions, const Bitmap& photo,
+                const std::function<std::vector<TextLine>(const Bitmap&)>& recognizeCrop) {
+    std::vector<std::optional<CardCrop>> crops;
+    for (const auto& region : regions) {
+        crops.push_back(cardRegionCrop(region, photo.width, photo.height));
+    }
+    return readCrops(crops, photo, recognizeCrop);
 }
 
 } // namespace modaro::vision

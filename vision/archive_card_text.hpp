@@ -32,6 +32,13 @@ struct CardCrop {
 // not four values each from 0 to 1, or less than 16 x 16 pixels once clipped.
 std::optional<CardCrop> cardRegionCrop(const std::vector<double>& region, int width, int height);
 
+using RecognizeCrop = std::function<std::vector<TextLine>(const Bitmap&)>;
+
+// Reads each crop of the photo in order and maps its lines into the photo. A region
+// without a crop, or whose reading fails, is skipped.
+std::vector<TextLine> readCrops(const std::vector<std::optional<CardCrop>>& crops,
+                                const Bitmap& photo, const RecognizeCrop& recognizeCrop);
+
 // Reads each usable region of the photo in order and maps its lines into the photo. A
 // region whose reading fails is skipped.
 std::vector<TextLine>

@@ -31,4 +31,16 @@ std::vector<JointMap> bodyPoints(const std::vector<BodyObservation>& observation
     return bodies;
 }
 
+nlohmann::json jointMapList(const std::vector<JointMap>& bodies) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& joints : bodies) {
+        nlohmann::json map = nlohmann::json::object();
+        for (const auto& [name, point] : joints) {
+            map[name] = point;
+        }
+        list.push_back(std::move(map));
+    }
+    return list;
+}
+
 } // namespace modaro::vision

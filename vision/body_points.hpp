@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,5 +30,9 @@ const std::array<std::string, 16>& reportedJoints();
 // One joint map per observation, same order; only joints with confidence >= 0.2 are kept,
 // and a body without any such joint stays in place as an empty map.
 std::vector<JointMap> bodyPoints(const std::vector<BodyObservation>& observations);
+
+// The joint maps as the output gives them: one object per body, joint name to
+// [x, y, confidence].
+nlohmann::json jointMapList(const std::vector<JointMap>& bodies);
 
 } // namespace modaro::vision

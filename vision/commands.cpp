@@ -26,18 +26,6 @@ nlohmann::json boxes(const std::vector<DetectorRect>& faces) {
     return list;
 }
 
-nlohmann::json jointMaps(const std::vector<JointMap>& bodies) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& joints : bodies) {
-        nlohmann::json map = nlohmann::json::object();
-        for (const auto& [name, point] : joints) {
-            map[name] = point;
-        }
-        list.push_back(std::move(map));
-    }
-    return list;
-}
-
 // The photo decoded for detection, once the files of every model the command may need
 // are known to be sound; or the message that ends the command.
 std::variant<Bitmap, std::string> prepare(const Command& command, Models& models,
@@ -75,7 +63,7 @@ RunOutcome poseCommand(const Command& command) {
         boxesOf(detectObjects(photo, objectModelCall(models), models.lines(objectLabels)),
                 personLabel, personRegionConfidence);
     const auto bodies = detectBodies(photo, faces, people, poseModelCall(models));
-    return succeeded({{"faces", boxes(faces)}, {"poses", jointMaps(bodyPoints(bodies))}});
+    return succeeded({{"faces", boxes(faces)}, {"poses", jointMapList(bodyPoints(bodies))}});
 }
 
 RunOutcome dispatch(const Command& command) {

@@ -91,23 +91,11 @@ std::optional<CardCrop> clippedRegionCrop(const Box& region, int width, int heig
 std::vector<TextLine>
 readCardRegions(const std::vector<Box>& regions, const Bitmap& photo,
                 const std::function<std::vector<TextLine>(const Bitmap&)>& recognizeCrop) {
-    std::vector<TextLine> result;
+    std::vector<std::optional<CardCrop>> crops;
     for (const auto& region : regions) {
-        const auto cardCrop = clippedRegionCrop(region, photo.width, photo.height);
-        if (!cardCrop) {
-            continue;
-        }
-        std::vector<TextLine> lines;
-        try {
-            lines = recognizeCrop(crop(photo, cardCrop->pixels));
-        } catch (const std::exception&) {
-            continue; // one unreadable region does not cost the others
-        }
-        for (auto& line : localize(std::move(lines), cardCrop->region)) {
-            result.push_back(std::move(line));
-        }
+        crops.push_back(clippedRegionCrop(region, photo.width, photo.height));
     }
-    return result;
+    return readCrops(crops, photo, recognizeCrop);
 }
 
 std::vector<std::array<double, 2>> handPoints(const JointMap& body) {

@@ -20,18 +20,6 @@ nlohmann::json boxList(const std::vector<Box>& boxes) {
     return list;
 }
 
-nlohmann::json jointMapList(const std::vector<JointMap>& bodies) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& joints : bodies) {
-        nlohmann::json map = nlohmann::json::object();
-        for (const auto& [name, point] : joints) {
-            map[name] = point;
-        }
-        list.push_back(std::move(map));
-    }
-    return list;
-}
-
 // The focus box, or nothing when the saliency step fails or finds no object.
 std::optional<Box> focus(const AnalysisSteps& steps) {
     try {
