@@ -43,6 +43,9 @@ class HeadlessDesktop:
             env["GDK_BACKEND"] = "x11"
             env["NO_AT_BRIDGE"] = "1"
             env["GTK_A11Y"] = "none"
+            # The GL shader cache is written by web processes that can outlive their
+            # launcher by a moment, into a home that is being removed.
+            env["MESA_SHADER_CACHE_DISABLE"] = "true"
             if self.private_home:
                 self.home = os.path.join(self._tmp, "home")
                 for sub in (".config", ".local/share", ".local/state", ".cache", "runtime"):
@@ -72,7 +75,12 @@ class HeadlessDesktop:
             stop_process(proc)
         self._owned.clear()
         if self._tmp:
-            shutil.rmtree(self._tmp, ignore_errors=True)
+            # A helper of a stopped program can still be writing into the home for a
+            # moment: remove until nothing of the desktop is left.
+            def removed():
+                shutil.rmtree(self._tmp, ignore_errors=True)
+                return not os.path.exists(self._tmp)
+            wait_until(removed, 15, f"the desktop's folder {self._tmp} to be removed")
         return False
 
     def _own(self, proc):
