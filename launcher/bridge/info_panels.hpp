@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/geometry.hpp"
+#include "launcher/app/window_geometry.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -15,11 +16,8 @@ namespace modaro::launcher {
 inline constexpr Size assumedPanelScreen{1024, 720};
 inline constexpr Size aboutPanelSize{520, 340};
 
-struct PanelGeometry {
-    Size size;
-    Size minimum;
-    bool operator==(const PanelGeometry&) const = default;
-};
+// A panel's size and minimum, as a window's.
+using PanelGeometry = WindowGeometry;
 
 // The release-notes panel on a screen with that visible area (1024 × 720 when none is
 // known): at most 480 × 420 and at most 0.8 × 0.75 of the screen; its minimum is
