@@ -1,5 +1,6 @@
 // Camera cards: which volumes are cards, the queue kept in step with mounts and the
 // preference, and the offer for one card at a time over a scripted page and sheets.
+#include "appearance_fakes.hpp"
 #include "card_fakes.hpp"
 #include "launcher/bridge/message_router.hpp"
 #include "launcher/bridge/workbench_bridge.hpp"
@@ -418,12 +419,6 @@ public:
     void recolourNativeWindows(bool) override {}
     void runInWorkbenchPage(const std::string&) override {}
 };
-class LightSystem : public SystemAppearance {
-public:
-    bool isDark() const override { return false; }
-    void observe(std::function<void(bool)>) override {}
-};
-
 TEST_F(Cards, TheCardPreferenceMessageTurnsTheFeatureOffAndOn) {
     NoShell shell;
     LightSystem system;

@@ -1,5 +1,6 @@
 // The menu bar, its commands and what they send to the page: recent projects, edit
 // fallbacks and the share request.
+#include "appearance_fakes.hpp"
 #include "launcher/app/appearance.hpp"
 #include "launcher/bridge/edit_commands.hpp"
 #include "launcher/bridge/menu_commands.hpp"
@@ -18,6 +19,7 @@ namespace modaro::launcher {
 namespace {
 
 using nlohmann::json;
+using namespace modaro::launcher::testing;
 
 // One line per menu: its title, then each entry as title, accelerator and marks
 // ("›" for standard actions, "[id]" for a represented object).
@@ -348,26 +350,6 @@ TEST(EditCommands, ThePageFirstThenTheFallback) {
 
 // -- The commands against a recording desktop ------------------------------------
 
-class NoStore : public PreferenceStore {
-public:
-    std::optional<std::string> string(const std::string&) const override { return std::nullopt; }
-    bool setString(const std::string&, const std::string&) override { return true; }
-};
-
-class LightSystem : public SystemAppearance {
-public:
-    bool isDark() const override { return false; }
-    void observe(std::function<void(bool)>) override {}
-};
-
-class QuietShell : public AppearanceShell {
-public:
-    void rebuildMenus() override {}
-    void retitleMainWindow(const std::string&) override {}
-    void recolourNativeWindows(bool) override {}
-    void runInWorkbenchPage(const std::string&) override {}
-};
-
 class RecordingMenuShell : public MenuShell {
 public:
     bool mainWindow = true;
@@ -425,7 +407,7 @@ public:
 class MenuCommandsTest : public ::testing::Test {
 protected:
     NoStore store;
-    QuietShell appearanceShell;
+    QuietAppearanceShell appearanceShell;
     LightSystem system;
     Appearance appearance{store, appearanceShell, system, Theme::dark, false, "2.4.0"};
     RecordingMenuShell shell;

@@ -1,5 +1,6 @@
 // Closing the workbench window and quitting: the page's question, one at a time,
 // and what is dropped with the window.
+#include "appearance_fakes.hpp"
 #include "closing_fakes.hpp"
 #include "launcher/app/appearance.hpp"
 #include "launcher/app/window_closing.hpp"
@@ -10,29 +11,12 @@ namespace modaro::launcher {
 namespace {
 
 using nlohmann::json;
+using testing::LightSystem;
+using testing::NoStore;
+using testing::QuietAppearanceShell;
 using testing::RecordingClosingShell;
 
 const std::string ask = std::string("ask: ") + prepareToCloseBody;
-
-class NoStore : public PreferenceStore {
-public:
-    std::optional<std::string> string(const std::string&) const override { return std::nullopt; }
-    bool setString(const std::string&, const std::string&) override { return true; }
-};
-
-class LightSystem : public SystemAppearance {
-public:
-    bool isDark() const override { return false; }
-    void observe(std::function<void(bool)>) override {}
-};
-
-class QuietAppearanceShell : public AppearanceShell {
-public:
-    void rebuildMenus() override {}
-    void retitleMainWindow(const std::string&) override {}
-    void recolourNativeWindows(bool) override {}
-    void runInWorkbenchPage(const std::string&) override {}
-};
 
 class WindowClosingTest : public ::testing::Test {
 protected:

@@ -1,8 +1,29 @@
 """What both model converters do last: put the converted nodes into an ONNX model of the
-opset they target, and drop every node and initializer the outputs do not depend on
-(unused initializers would make the files about twice as large)."""
+opset they target, drop every node and initializer the outputs do not depend on
+(unused initializers would make the files about twice as large), check it and write it."""
 
+import sys
+
+import onnx
 from onnx import helper
+
+
+class ConversionError(Exception):
+    """The source model uses something the converter cannot express."""
+
+
+def write_converted(source, target, convert):
+    """Writes the checked model that convert() gives to target, and answers the exit
+    status: 0, or 1 with the reason on stderr when the model cannot be converted."""
+    try:
+        converted = convert()
+        onnx.checker.check_model(converted)
+    except ConversionError as error:
+        print(f"{source}: {error}", file=sys.stderr)
+        return 1
+    with open(target, "wb") as out:
+        out.write(converted.SerializeToString())
+    return 0
 
 
 def finished_model(nodes, inputs, outputs, initializers, opset, producer):

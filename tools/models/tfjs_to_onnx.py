@@ -15,9 +15,8 @@ import os
 import sys
 
 import numpy as np
-import onnx
 from onnx import TensorProto, helper, numpy_helper
-from onnx_graphs import finished_model
+from onnx_graphs import ConversionError, finished_model, write_converted
 
 OPSET = 13
 
@@ -29,10 +28,6 @@ DTYPES = {
     "uint16": np.uint16,
 }
 TF_TO_ONNX = {"DT_FLOAT": TensorProto.FLOAT, "DT_INT32": TensorProto.INT32}
-
-
-class ConversionError(Exception):
-    pass
 
 
 def load_weights(model, folder):
@@ -351,19 +346,14 @@ def main(argv):
         return 2
     source, target = argv[1], argv[2]
     model = json.load(open(source))
-    try:
+
+    def convert():
         weights = load_weights(model, os.path.dirname(os.path.abspath(source)))
         outputs = [(name.partition(":")[0], spec,
                     [int(d["size"]) for d in spec["tensorShape"]["dim"]])
                    for name, spec in model["signature"]["outputs"].items()]
-        converted = Converter(model, weights).convert(outputs)
-        onnx.checker.check_model(converted)
-    except ConversionError as error:
-        print(f"{source}: {error}", file=sys.stderr)
-        return 1
-    with open(target, "wb") as out:
-        out.write(converted.SerializeToString())
-    return 0
+        return Converter(model, weights).convert(outputs)
+    return write_converted(source, target, convert)
 
 
 if __name__ == "__main__":

@@ -16,10 +16,9 @@ import sys
 
 import flatbuffers
 import numpy as np
-import onnx
 from flatbuffers import number_types as N
 from onnx import TensorProto, helper, numpy_helper
-from onnx_graphs import finished_model
+from onnx_graphs import ConversionError, finished_model, write_converted
 
 OPSET = 13
 
@@ -34,10 +33,6 @@ LOGISTIC, RELU, RELU6, RESHAPE = 14, 19, 21, 22
 # ActivationFunctionType and Padding.
 ACT_NONE, ACT_RELU, ACT_RELU6 = 0, 1, 3
 PADDING_SAME, PADDING_VALID = 0, 1
-
-
-class ConversionError(Exception):
-    pass
 
 
 class Table:
@@ -278,15 +273,7 @@ def main(argv):
     if data[4:8] != b"TFL3":
         print(f"{source}: not a TFLite model", file=sys.stderr)
         return 1
-    try:
-        converted = Converter(data).convert(output_names)
-        onnx.checker.check_model(converted)
-    except ConversionError as error:
-        print(f"{source}: {error}", file=sys.stderr)
-        return 1
-    with open(target, "wb") as out:
-        out.write(converted.SerializeToString())
-    return 0
+    return write_converted(source, target, lambda: Converter(data).convert(output_names))
 
 
 if __name__ == "__main__":
