@@ -19,15 +19,6 @@ constexpr std::array<std::pair<CommandWord, const char*>, 7> commandWords{{
 
 } // namespace
 
-std::string commandWordText(CommandWord word) {
-    for (const auto& [candidate, text] : commandWords) {
-        if (candidate == word) {
-            return text;
-        }
-    }
-    return {};
-}
-
 std::variant<Command, PhotoVisionError>
 parseCommandLine(const std::vector<std::string>& arguments) {
     // The count is checked before the word, so a lone command word reads as a missing path.

@@ -23,7 +23,4 @@ struct Command {
 // command, or names the first argument error.
 std::variant<Command, PhotoVisionError> parseCommandLine(const std::vector<std::string>& arguments);
 
-// The command word as typed on the command line.
-std::string commandWordText(CommandWord word);
-
 } // namespace modaro::vision
