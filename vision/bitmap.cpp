@@ -37,6 +37,76 @@ void bilinear(const Bitmap& source, double x, double y, std::array<double, 3>& s
 
 } // namespace
 
+namespace {
+
+// Where one sample of an output row or column falls in the source along that axis: the two
+// neighbouring source indices (pre-multiplied by their stride) and the far one's weight.
+struct AxisSample {
+    std::size_t nearIndex;
+    std::size_t farIndex;
+    double fraction;
+};
+
+// The samples of every output index along one axis of an axis-aligned map, `samples` per
+// index, computed with the same expressions, in the same order, as the general path, so that
+// both give identical pixels.
+std::vector<AxisSample> axisSamples(int count, int samples, double scale, double offset,
+                                    int sourceSize, std::size_t stride) {
+    std::vector<AxisSample> result;
+    result.reserve(static_cast<std::size_t>(count) * samples);
+    for (int i = 0; i < count; ++i) {
+        for (int s = 0; s < samples; ++s) {
+            const double o = i + (s + 0.5) / samples;
+            const double position =
+                std::clamp(scale * o + offset - 0.5, 0.0, static_cast<double>(sourceSize - 1));
+            const int near = static_cast<int>(position);
+            const int far = std::min(near + 1, sourceSize - 1);
+            result.push_back({near * stride, far * stride, position - near});
+        }
+    }
+    return result;
+}
+
+// Resizing and cropping (no rotation or shear): every sample position is known per row and
+// per column in advance, which makes the model inputs several times cheaper to make.
+void warpAxisAligned(const Bitmap& source, const Affine& m, int samples, Bitmap& result) {
+    const double weight = 1.0 / (samples * samples);
+    const auto columns = axisSamples(result.width, samples, m.a, m.c, source.width, 3);
+    const auto rows = axisSamples(result.height, samples, m.e, m.f, source.height,
+                                  static_cast<std::size_t>(source.width) * 3);
+    const std::uint8_t* pixels = source.rgb.data();
+    std::uint8_t* out = result.rgb.data();
+    for (int y = 0; y < result.height; ++y) {
+        const AxisSample* rowSamples = &rows[static_cast<std::size_t>(y) * samples];
+        for (int x = 0; x < result.width; ++x) {
+            const AxisSample* columnSamples = &columns[static_cast<std::size_t>(x) * samples];
+            double sum[3] = {0, 0, 0};
+            for (int sy = 0; sy < samples; ++sy) {
+                const AxisSample& row = rowSamples[sy];
+                const std::uint8_t* upper = pixels + row.nearIndex;
+                const std::uint8_t* lower = pixels + row.farIndex;
+                const double fy = row.fraction;
+                for (int sx = 0; sx < samples; ++sx) {
+                    const AxisSample& column = columnSamples[sx];
+                    const double fx = column.fraction;
+                    for (int c = 0; c < 3; ++c) {
+                        const double top = upper[column.nearIndex + c] * (1 - fx) +
+                                           upper[column.farIndex + c] * fx;
+                        const double bottom = lower[column.nearIndex + c] * (1 - fx) +
+                                              lower[column.farIndex + c] * fx;
+                        sum[c] += top * (1 - fy) + bottom * fy;
+                    }
+                }
+            }
+            for (int c = 0; c < 3; ++c) {
+                *out++ = static_cast<std::uint8_t>(std::clamp(sum[c] * weight + 0.5, 0.0, 255.0));
+            }
+        }
+    }
+}
+
+} // namespace
+
 Bitmap warp(const Bitmap& source, const Affine& m, int width, int height) {
     Bitmap result{width, height, {}};
     result.rgb.resize(static_cast<std::size_t>(width) * height * 3);
@@ -47,6 +117,10 @@ Bitmap warp(const Bitmap& source, const Affine& m, int width, int height) {
     const double scaleX = std::hypot(m.a, m.d);
     const double scaleY = std::hypot(m.b, m.e);
     const int samples = std::clamp(static_cast<int>(std::ceil(std::max(scaleX, scaleY))), 1, 8);
+    if (m.b == 0 && m.d == 0) {
+        warpAxisAligned(source, m, samples, result);
+        return result;
+    }
     const double weight = 1.0 / (samples * samples);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {

@@ -90,6 +90,37 @@ TEST(Alignment, RecoversAKnownSimilarity) {
     EXPECT_FALSE(fivePoints(std::vector<Point2>(67)).has_value());
 }
 
+// Resizes and crops take a faster path of their own; a shear too small to move any sample
+// sends the same map through the general path, which must give the very same pixels.
+TEST(Warp, ResizesMatchTheGeneralPath) {
+    Bitmap source{37, 23, {}};
+    std::uint32_t state = 12345;
+    for (int i = 0; i < source.width * source.height * 3; ++i) {
+        state = state * 1664525u + 1013904223u;
+        source.rgb.push_back(static_cast<std::uint8_t>(state >> 24));
+    }
+    struct Case {
+        const char* what;
+        Affine map;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"enlarged", regionTransform(0, 0, 37, 23, 101, 59), 101, 59},
+        {"shrunk by about 3", regionTransform(0, 0, 37, 23, 12, 8), 12, 8},
+        {"shrunk past the sample limit", regionTransform(0, 0, 37, 23, 3, 2), 3, 2},
+        {"a crop reaching past the edges", regionTransform(-5.5, 20.25, 30, 9, 17, 6), 17, 6},
+        {"stretched along one axis", regionTransform(3, 2, 10, 20, 40, 5), 40, 5},
+    };
+    for (const auto& c : cases) {
+        Affine sheared = c.map;
+        sheared.b = 1e-300;
+        const Bitmap fast = warp(source, c.map, c.width, c.height);
+        const Bitmap general = warp(source, sheared, c.width, c.height);
+        EXPECT_EQ(fast.rgb, general.rgb) << c.what;
+        EXPECT_EQ(fast.width, c.width) << c.what;
+    }
+}
+
 TEST(Warp, ShowsARegionAndRepeatsEdgePixels) {
     Bitmap source{2, 1, {255, 0, 0, 0, 0, 255}};
     const Bitmap out = warp(source, regionTransform(0, 0, 4, 1, 4, 1), 4, 1);
