@@ -24,7 +24,7 @@ std::variant<OnnxModel, std::string> loadModel(OnnxRuntime& runtime, const std::
     if (auto problem = checkModelFile(folder, name)) {
         return *problem;
     }
-    return loadCheckedModel(runtime, folder / name);
+    return loadCheckedModel(runtime, loadableModelFile(folder, name));
 }
 
 std::optional<std::string> Models::check(const std::vector<std::string>& names) {
@@ -50,7 +50,7 @@ const OnnxModel& Models::get(const std::string& name) {
     if (!runtime_) {
         runtime_ = std::make_unique<OnnxRuntime>();
     }
-    auto model = loadCheckedModel(*runtime_, modelsFolder() / name);
+    auto model = loadCheckedModel(*runtime_, loadableModelFile(modelsFolder(), name));
     if (auto* problem = std::get_if<std::string>(&model)) {
         throw ModelUnavailable(*problem);
     }

@@ -1,7 +1,16 @@
 #include "vision/onnx/onnx_model.hpp"
 
+#include "common/unique_fd.hpp"
+#include "vision/model_files.hpp"
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <onnxruntime_cxx_api.h>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace modaro::vision {
@@ -11,7 +20,37 @@ OnnxRuntime::OnnxRuntime()
 
 OnnxRuntime::~OnnxRuntime() = default;
 
-OnnxModel::OnnxModel(std::unique_ptr<Ort::Session> session) : session_(std::move(session)) {
+// A prepared model file mapped read-only for as long as its session lives: ONNX Runtime
+// uses the weights in place.
+class MappedModelFile {
+public:
+    explicit MappedModelFile(const std::filesystem::path& file) {
+        const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat status {};
+        if (!fd || ::fstat(fd.get(), &status) != 0 || status.st_size <= 0) {
+            throw std::runtime_error(file.string() + ": " + std::strerror(errno));
+        }
+        size_ = static_cast<std::size_t>(status.st_size);
+        void* bytes = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+        if (bytes == MAP_FAILED) {
+            throw std::runtime_error(file.string() + ": " + std::strerror(errno));
+        }
+        bytes_ = bytes;
+    }
+    MappedModelFile(const MappedModelFile&) = delete;
+    MappedModelFile& operator=(const MappedModelFile&) = delete;
+    ~MappedModelFile() { ::munmap(bytes_, size_); }
+    const void* bytes() const { return bytes_; }
+    std::size_t size() const { return size_; }
+
+private:
+    void* bytes_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+OnnxModel::OnnxModel(std::unique_ptr<Ort::Session> session,
+                     std::unique_ptr<MappedModelFile> mapping)
+    : mapping_(std::move(mapping)), session_(std::move(session)) {
     Ort::AllocatorWithDefaultOptions allocator;
     for (std::size_t i = 0; i < session_->GetInputCount(); ++i) {
         inputNames_.emplace_back(session_->GetInputNameAllocated(i, allocator).get());
@@ -37,8 +76,19 @@ std::variant<OnnxModel, std::string> OnnxModel::load(OnnxRuntime& runtime,
         // Spinning worker threads cost about a quarter more CPU per text reading and take
         // cores from other processes on a busy machine, for no measurable gain in time.
         options.AddConfigEntry("session.intra_op.allow_spinning", "0");
-        return OnnxModel(std::make_unique<Ort::Session>(runtime.env(), file.c_str(), options));
+        if (file.extension() != preparedModelSuffix) {
+            return OnnxModel(std::make_unique<Ort::Session>(runtime.env(), file.c_str(), options));
+        }
+        auto mapping = std::make_unique<MappedModelFile>(file);
+        options.AddConfigEntry("session.load_model_format", "ORT");
+        options.AddConfigEntry("session.use_ort_model_bytes_directly", "1");
+        options.AddConfigEntry("session.use_ort_model_bytes_for_initializers", "1");
+        auto session = std::make_unique<Ort::Session>(runtime.env(), mapping->bytes(),
+                                                      mapping->size(), options);
+        return OnnxModel(std::move(session), std::move(mapping));
     } catch (const Ort::Exception& error) {
+        return std::string(error.what());
+    } catch (const std::runtime_error& error) {
         return std::string(error.what());
     }
 }

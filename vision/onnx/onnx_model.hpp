@@ -33,11 +33,14 @@ private:
     std::unique_ptr<Ort::Env> env_;
 };
 
+class MappedModelFile;
+
 // One loaded model. Runs throw Ort::Exception on failure; commands turn that into their
 // failure description.
 class OnnxModel {
 public:
-    // Loads the model file; on failure gives ONNX Runtime's description.
+    // Loads the model file (an ONNX model, or one in ONNX Runtime's own format when its name
+    // ends in preparedModelSuffix); on failure gives ONNX Runtime's description.
     static std::variant<OnnxModel, std::string> load(OnnxRuntime& runtime,
                                                      const std::filesystem::path& file);
     OnnxModel(OnnxModel&&) noexcept;
@@ -51,7 +54,10 @@ public:
                                  const std::vector<std::int64_t>& shape) const;
 
 private:
-    explicit OnnxModel(std::unique_ptr<Ort::Session> session);
+    explicit OnnxModel(std::unique_ptr<Ort::Session> session,
+                       std::unique_ptr<MappedModelFile> mapping = nullptr);
+    // Declared first so that it outlives the session that reads from it.
+    std::unique_ptr<MappedModelFile> mapping_;
     std::unique_ptr<Ort::Session> session_;
     std::vector<std::string> inputNames_;
     std::vector<std::string> outputNames_;

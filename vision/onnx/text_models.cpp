@@ -18,9 +18,10 @@ loadChecked(OnnxRuntime& runtime, const std::filesystem::path& folder, const std
     if (auto problem = checkModelFile(folder, name)) {
         return *problem;
     }
-    auto loaded = OnnxModel::load(runtime, folder / name);
+    const auto file = loadableModelFile(folder, name);
+    auto loaded = OnnxModel::load(runtime, file);
     if (auto* error = std::get_if<std::string>(&loaded)) {
-        return modelProblem(folder / name, "无法加载（" + *error + "）");
+        return modelProblem(file, "无法加载（" + *error + "）");
     }
     return loaded;
 }

@@ -1,4 +1,5 @@
 #include "vision/command_line.hpp"
+#include "vision/huge_pages.hpp"
 #include "vision/output.hpp"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,26 @@ TEST(Output, UnserialisableResultFailsWithoutPartialOutput) {
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_TRUE(outcome.standardOutput.empty());
     EXPECT_FALSE(outcome.standardError.empty());
+}
+
+TEST(HugePages, TurnedOnOnceKeepingOtherSettings) {
+    const struct {
+        const char* current;
+        std::optional<std::string> wanted;
+    } cases[] = {
+        {nullptr, "glibc.malloc.hugetlb=1"},
+        {"", "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.check=3", "glibc.malloc.check=3:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlbx=1", "glibc.malloc.hugetlbx=1:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlb=0", std::nullopt},                      // the user's choice stands
+        {"glibc.malloc.check=3:glibc.malloc.hugetlb=1", std::nullopt}, // already restarted
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tunablesWithHugePages(c.current), c.wanted) << (c.current ? c.current : "unset");
+    }
+    EXPECT_TRUE(wantsHugePages(CommandWord::analyze));
+    EXPECT_TRUE(wantsHugePages(CommandWord::mask));
+    EXPECT_FALSE(wantsHugePages(CommandWord::faces));
 }
 
 } // namespace
