@@ -121,7 +121,7 @@ std::function<Result(Args...)> timed(std::function<Result(Args...)> step, double
 
 int analyzeStages(const char* path, const Bitmap& photo, double decodeMs) {
     const auto start = std::chrono::steady_clock::now();
-    AnalysisModels models(photo);
+    AnalysisModels models;
     auto steps = analysisSteps(path, photo, models);
     double text = 0, faces = 0, bodies = 0, saliency = 0, cardPhoto = 0, cards = 0, rectangles = 0,
            descriptor = 0, evidence = 0;
@@ -143,7 +143,9 @@ int analyzeStages(const char* path, const Bitmap& photo, double decodeMs) {
         {"card text", cards},       {"rectangles", rectangles},
         {"descriptor", descriptor}, {"evidence", evidence},
     };
-    std::printf("analyze %dx%d: total %.0f ms;", photo.width, photo.height, total);
+    // The text step runs beside the face and body steps: their shares overlap.
+    std::printf("analyze %dx%d: total %.0f ms (text beside faces and objects+pose);", photo.width,
+                photo.height, total);
     for (const auto& [name, ms] : parts) {
         std::printf(" %s %.0f ms (%.0f%%)", name, ms, 100 * ms / total);
     }

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 
 namespace modaro::vision {
 
@@ -23,21 +24,30 @@ constexpr int cardTextSize = 4200;
 
 } // namespace
 
-const TextModels& AnalysisModels::text() {
-    if (!text_) {
-        textRuntime_ = std::make_unique<OnnxRuntime>();
-        auto loaded = OnnxTextModels::load(*textRuntime_);
+AnalysisModels::AnalysisModels() : textRuntime_(std::make_unique<OnnxRuntime>()) {
+    const auto load = [runtime = textRuntime_.get()] {
+        auto loaded = OnnxTextModels::load(*runtime);
         if (auto* problem = std::get_if<std::string>(&loaded)) {
             throw std::runtime_error(*problem);
         }
-        text_ = std::make_unique<OnnxTextModels>(std::get<OnnxTextModels>(std::move(loaded)));
+        return std::make_shared<const OnnxTextModels>(std::get<OnnxTextModels>(std::move(loaded)));
+    };
+    try {
+        text_ = std::async(std::launch::async, load).share();
+    } catch (const std::system_error&) {
+        text_ = std::async(std::launch::deferred, load).share();
     }
-    return *text_;
 }
 
-const std::vector<DetectedObject>& AnalysisModels::objects() {
+const TextModels& AnalysisModels::text() const {
+    // Each caller waits through its own copy of the future.
+    const auto loading = text_;
+    return *loading.get();
+}
+
+const std::vector<DetectedObject>& AnalysisModels::objects(const Bitmap& photo) {
     if (!objects_) {
-        objects_ = detectObjects(photo_, objectModelCall(models_), models_.lines(objectLabels));
+        objects_ = detectObjects(photo, objectModelCall(models_), models_.lines(objectLabels));
     }
     return *objects_;
 }
@@ -52,14 +62,14 @@ AnalysisSteps analysisSteps(const std::filesystem::path& path, const Bitmap& pho
         return detectFaces(photo, faceModelCall(models.models()));
     };
     steps.bodies = [&](const std::vector<DetectorRect>& faces) {
-        const auto people = boxesOf(models.objects(), personLabel, personRegionConfidence);
+        const auto people = boxesOf(models.objects(photo), personLabel, personRegionConfidence);
         return detectBodies(photo, faces, people, poseModelCall(models.models()));
     };
     steps.saliency = [&] {
         // A failed object detector leaves the contrast map alone to find the focus.
         std::vector<DetectedObject> objects;
         try {
-            objects = models.objects();
+            objects = models.objects(photo);
         } catch (const std::exception&) {
             objects.clear();
         }
@@ -92,12 +102,12 @@ AnalysisSteps analysisSteps(const std::filesystem::path& path, const Bitmap& pho
 }
 
 RunOutcome analyzeCommand(const Command& command) {
+    AnalysisModels models;
     auto decoded = image(command.photoPath, detectionSize);
     if (auto* error = std::get_if<PhotoVisionError>(&decoded)) {
         return failed(error->message);
     }
     const auto& photo = std::get<Bitmap>(decoded);
-    AnalysisModels models(photo);
     return succeeded(analyzePhoto(photo, analysisSteps(command.photoPath, photo, models)));
 }
 

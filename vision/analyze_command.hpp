@@ -8,28 +8,32 @@
 #include "vision/photo_analysis.hpp"
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace modaro::vision {
 
-// The models of one analysis, each loaded when a step first needs it; the object
+// The models of one analysis, each loaded when a step first needs it, except the text
+// models: they start loading at once, beside the decoding of the photo. The object
 // detector's findings serve both the body step (its people) and the saliency step.
 class AnalysisModels {
 public:
-    explicit AnalysisModels(const Bitmap& photo) : photo_(photo) {}
+    AnalysisModels();
 
-    // The text models; throws with the problem's text when they cannot be loaded.
-    const TextModels& text();
-    const std::vector<DetectedObject>& objects();
+    // The text models; throws with the problem's text when they cannot be loaded. Safe to
+    // call from several threads.
+    const TextModels& text() const;
+    const std::vector<DetectedObject>& objects(const Bitmap& photo);
     Models& models() { return models_; }
 
 private:
-    const Bitmap& photo_;
     Models models_;
+    // Declared before the models that run in it; the future waits for the loading when
+    // dropped.
     std::unique_ptr<OnnxRuntime> textRuntime_;
-    std::unique_ptr<OnnxTextModels> text_;
+    std::shared_future<std::shared_ptr<const OnnxTextModels>> text_;
     std::optional<std::vector<DetectedObject>> objects_;
 };
 
