@@ -120,6 +120,28 @@ class ProtocolTest(unittest.TestCase):
         shutil.copytree(models, copy)
         return copy
 
+    def test_a_damaged_prepared_model_falls_back_to_the_model_itself(self):
+        photo = vision_photos.astronaut()
+        intact = run("faces", photo)
+        self.assertEqual(intact.returncode, 0, intact.stderr)
+        copy = self.models_copy()
+        env = dict(os.environ, MODARO_MODELS=copy)
+        for name in ("fr_detect.onnx", "fr_landmark.onnx"):
+            prepared = os.path.join(copy, name + ".ort")
+            self.assertTrue(os.path.isfile(prepared), "the build prepares every ONNX model")
+        # Damaged (no longer its recorded checksum) and missing prepared files alike.
+        with open(os.path.join(copy, "fr_detect.onnx.ort"), "r+b") as prepared:
+            prepared.truncate(1000)
+        os.remove(os.path.join(copy, "fr_landmark.onnx.ort"))
+        result = run("faces", photo, env=env)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        # The same faces; the two forms may round the last float digits differently.
+        found, wanted = json.loads(result.stdout), json.loads(intact.stdout)
+        self.assertEqual(len(found), len(wanted))
+        for box, expected in zip(found, wanted):
+            for value, reference in zip(box, expected):
+                self.assertAlmostEqual(value, reference, places=4)
+
     def test_missing_or_damaged_model_is_named(self):
         copy = self.models_copy()
         env = dict(os.environ, MODARO_MODELS=copy)
