@@ -1,0 +1,79 @@
+#pragma once
+
+#include "vision/bitmap.hpp"
+#include "vision/matte.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace modaro::vision {
+
+// A person matte is sure of the middle of a body and unsure near its outline: it loses
+// outstretched limbs and lets in background of the body's colour. A colour segmentation
+// told what is surely subject, surely background and what may be either re-draws the
+// outline from the colours of the person and the background around them.
+
+// What the segmentation is told of each pixel, and what it answers (any of the four).
+enum class TrimapLabel : std::uint8_t {
+    background,
+    subject,
+    probableBackground,
+    probableSubject,
+};
+
+struct Trimap {
+    int width = 0;
+    int height = 0;
+    std::vector<TrimapLabel> labels;
+
+    Trimap() = default;
+    Trimap(int w, int h, TrimapLabel fill = TrimapLabel::background)
+        : width(w), height(h), labels(static_cast<std::size_t>(w) * h, fill) {}
+    TrimapLabel at(int x, int y) const { return labels[static_cast<std::size_t>(y) * width + x]; }
+    TrimapLabel& at(int x, int y) { return labels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// The colour segmentation: a picture and its trimap (same size) in, each pixel's decision
+// out; nothing when it cannot decide (no sure subject or no sure background to learn from).
+using ColourSegmentation =
+    std::function<std::optional<Trimap>(const Bitmap& picture, const Trimap& trimap)>;
+
+// The part of the photo the segmentation looks at: the box of the coarse matte's subject
+// (value at least one half; the matte stretched over the photo), grown on every side by
+// windowMargin of the box's longer side for the limbs the matte lost, within the photo.
+// Nothing when the matte has no subject.
+inline constexpr double windowMargin = 0.15;
+std::optional<PixelRect> segmentationWindow(const Matte& coarse, int photoWidth, int photoHeight);
+
+// The segmentation works on the window shrunk to at most segmentationSide pixels on its
+// longer side: its colour models need no more, and its time grows with the pixels.
+inline constexpr int segmentationSide = 720;
+// Rounds of the segmentation: the outline settles within a few.
+inline constexpr int segmentationRounds = 4;
+
+// The trimap of a coarse matte at the segmentation's size. The matte's subject (at least one
+// half) deeper inside than sureInset of the picture's longer side, and at least
+// sureSubjectLevel, is sure subject; what lies farther than reach of the longer side from
+// the matte's subject is sure background; in between the matte's own side is probable.
+inline constexpr double sureInset = 0.02;
+inline constexpr double subjectReach = 0.1;
+inline constexpr float sureSubjectLevel = 0.8f;
+Trimap trimapFromMatte(const Matte& matte);
+
+// The distance of every pixel from the nearest pixel where `inside` holds (0 on them),
+// in pixels (chamfer 3-4, within 8 % of the true distance); a large value when none does.
+std::vector<float> distanceTo(const std::vector<bool>& inside, int width, int height);
+
+// The coarse matte after segmentation, over the whole photo at the segmentation's scale:
+// 1 where the segmentation decided subject, 0 elsewhere (outside the window too).
+Matte segmentedMatte(const Trimap& decided, const PixelRect& window, int photoWidth,
+                     int photoHeight);
+
+// The coarse matte re-drawn by the segmentation on the photo, or the coarse matte itself
+// when the segmentation cannot decide or there is no subject.
+Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
+                           const ColourSegmentation& segmentation);
+
+} // namespace modaro::vision
