@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     const auto& photo = std::get<Bitmap>(decoded);
     mark("decode");
     Models models;
-    for (const auto& name : {faceDetectorModel, objectModel, personMatteModel}) {
+    for (const auto& name : {faceDetectorModel, objectModel, personMatteModel, poseModel}) {
         models.get(name);
     }
     const auto& labels = models.lines(objectLabels);
@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
         personMatteModelCall(models),
         [](const Bitmap& picture, const Trimap& trimap) {
             return grabCut(picture, trimap, segmentationRounds);
-        }};
+        },
+        poseModelCall(models)};
     const auto mode = std::string(argv[3]) == "person" ? CutoutMode::person : CutoutMode::subject;
     auto matte = subjectMatte(photo, mode, calls, [&](const char* step) { mark(step); });
     if (!std::holds_alternative<Matte>(matte)) {

@@ -574,7 +574,8 @@ std::variant<Matte, PhotoVisionError> subjectMatte(const Bitmap& photo, CutoutMo
         return *error;
     }
     if (steps.choseAPerson && models.segmentation) {
-        coarse = segmentedPersonMatte(std::get<Matte>(coarse), photo, models.segmentation);
+        coarse =
+            segmentedPersonMatte(std::get<Matte>(coarse), photo, models.segmentation, models.pose);
         if (stepDone) {
             stepDone("segmentation");
         }

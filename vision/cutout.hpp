@@ -42,6 +42,8 @@ struct CutoutModels {
     ObjectFinder objects;
     PersonMatteCall personMatte;
     ColourSegmentation segmentation = {};
+    // The pose model, whose limbs seed the segmentation (none: the matte alone does).
+    PoseModelCall pose = {};
 };
 
 // Width and height of a picture of width x height shrunk so that its longer side is at

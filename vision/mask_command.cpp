@@ -14,8 +14,8 @@ RunOutcome maskCommand(const Command& command) {
         return failed(error->message);
     }
     Models models;
-    if (auto problem =
-            models.check({faceDetectorModel, objectModel, objectLabels, personMatteModel})) {
+    if (auto problem = models.check(
+            {faceDetectorModel, objectModel, objectLabels, personMatteModel, poseModel})) {
         return failed(*problem);
     }
     const auto& photo = std::get<Bitmap>(decoded);
@@ -28,7 +28,8 @@ RunOutcome maskCommand(const Command& command) {
         personMatteModelCall(models),
         [](const Bitmap& picture, const Trimap& trimap) {
             return grabCut(picture, trimap, segmentationRounds);
-        }};
+        },
+        poseModelCall(models)};
     const auto mode = command.personMode ? CutoutMode::person : CutoutMode::subject;
     auto matte = subjectMatte(photo, mode, calls);
     if (auto* error = std::get_if<PhotoVisionError>(&matte)) {

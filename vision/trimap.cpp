@@ -3,6 +3,7 @@
 #include "vision/cutout.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -87,21 +88,81 @@ std::vector<float> distanceTo(const std::vector<bool>& inside, int width, int he
     return d;
 }
 
-Trimap trimapFromMatte(const Matte& matte) {
+std::vector<Limb> limbsOf(const std::vector<Keypoint>& keypoints) {
+    // COCO joints: shoulders 5, 6; elbows 7, 8; wrists 9, 10; hips 11, 12; knees 13, 14;
+    // ankles 15, 16.
+    static constexpr std::array<std::pair<int, int>, 12> segments = {{
+        {5, 7},
+        {7, 9},
+        {6, 8},
+        {8, 10},
+        {11, 13},
+        {13, 15},
+        {12, 14},
+        {14, 16},
+        {5, 6},
+        {11, 12},
+        {5, 11},
+        {6, 12},
+    }};
+    std::vector<Limb> limbs;
+    for (const auto& [a, b] : segments) {
+        if (static_cast<std::size_t>(std::max(a, b)) < keypoints.size() &&
+            keypoints[a].score >= limbScore && keypoints[b].score >= limbScore) {
+            limbs.push_back({keypoints[a].x, keypoints[a].y, keypoints[b].x, keypoints[b].y});
+        }
+    }
+    return limbs;
+}
+
+namespace {
+
+// Marks the pixels within `radius` of the segment (pixel centres).
+void markSegment(std::vector<bool>& marked, int w, int h, const Limb& limb, double radius) {
+    const int x0 = std::max(0, static_cast<int>(std::floor(std::min(limb.x0, limb.x1) - radius)));
+    const int x1 =
+        std::min(w - 1, static_cast<int>(std::ceil(std::max(limb.x0, limb.x1) + radius)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::min(limb.y0, limb.y1) - radius)));
+    const int y1 =
+        std::min(h - 1, static_cast<int>(std::ceil(std::max(limb.y0, limb.y1) + radius)));
+    const double dx = limb.x1 - limb.x0, dy = limb.y1 - limb.y0;
+    const double length2 = dx * dx + dy * dy;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const double px = x + 0.5 - limb.x0, py = y + 0.5 - limb.y0;
+            const double t =
+                length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
+            if (std::hypot(px - t * dx, py - t * dy) <= radius) {
+                marked[static_cast<std::size_t>(y) * w + x] = true;
+            }
+        }
+    }
+}
+
+} // namespace
+
+Trimap trimapFromMatte(const Matte& matte, const std::vector<Limb>& limbs) {
     const int w = matte.width, h = matte.height;
     const std::size_t n = matte.values.size();
-    std::vector<bool> subject(n), outside(n);
+    const double longer = std::max(w, h);
+    std::vector<bool> onLimb(n, false);
+    for (const auto& limb : limbs) {
+        markSegment(onLimb, w, h, limb, std::max(1.0, limbHalfWidth * longer));
+    }
+    std::vector<bool> subject(n), outside(n), seen(n);
     for (std::size_t i = 0; i < n; ++i) {
         subject[i] = matte.values[i] >= 0.5f;
         outside[i] = !subject[i];
+        seen[i] = subject[i] || onLimb[i];
     }
     const auto depth = distanceTo(outside, w, h);
-    const auto away = distanceTo(subject, w, h);
-    const double longer = std::max(w, h);
+    const auto away = distanceTo(seen, w, h);
     const double inset = sureInset * longer, reach = subjectReach * longer;
     Trimap trimap(w, h);
     for (std::size_t i = 0; i < n; ++i) {
-        if (subject[i]) {
+        if (onLimb[i]) {
+            trimap.labels[i] = TrimapLabel::subject;
+        } else if (subject[i]) {
             trimap.labels[i] = matte.values[i] >= sureSubjectLevel && depth[i] > inset
                                    ? TrimapLabel::subject
                                    : TrimapLabel::probableSubject;
@@ -177,7 +238,7 @@ bool holdsBoth(const Trimap& trimap) {
 } // namespace
 
 Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
-                           const ColourSegmentation& segmentation) {
+                           const ColourSegmentation& segmentation, const PoseModelCall& pose) {
     if (!segmentation) {
         return coarse;
     }
@@ -186,8 +247,24 @@ Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
         return coarse;
     }
     const auto [w, h] = boundedSize(window->width, window->height, segmentationSide);
+    std::vector<Limb> limbs;
+    if (pose) {
+        const double side = std::max(window->width, window->height);
+        const SquareRegion square{window->x + (window->width - side) / 2,
+                                  window->y + (window->height - side) / 2, side};
+        const double sx = static_cast<double>(w) / window->width;
+        const double sy = static_cast<double>(h) / window->height;
+        const Bitmap input = warp(photo,
+                                  regionTransform(square.left, square.top, square.size, square.size,
+                                                  poseInputSize, poseInputSize),
+                                  poseInputSize, poseInputSize);
+        for (const auto& limb : limbsOf(keypointsInPhoto(pose(input), square))) {
+            limbs.push_back({(limb.x0 - window->x) * sx, (limb.y0 - window->y) * sy,
+                             (limb.x1 - window->x) * sx, (limb.y1 - window->y) * sy});
+        }
+    }
     const auto trimap =
-        trimapFromMatte(matteInWindow(coarse, *window, photo.width, photo.height, w, h));
+        trimapFromMatte(matteInWindow(coarse, *window, photo.width, photo.height, w, h), limbs);
     if (!holdsBoth(trimap)) {
         return coarse;
     }

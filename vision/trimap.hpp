@@ -2,6 +2,7 @@
 
 #include "vision/bitmap.hpp"
 #include "vision/matte.hpp"
+#include "vision/pose_estimation.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -50,17 +51,31 @@ std::optional<PixelRect> segmentationWindow(const Matte& coarse, int photoWidth,
 // The segmentation works on the window shrunk to at most segmentationSide pixels on its
 // longer side: its colour models need no more, and its time grows with the pixels.
 inline constexpr int segmentationSide = 720;
-// Rounds of the segmentation: the outline settles within a few.
-inline constexpr int segmentationRounds = 4;
+// Rounds of the segmentation: each costs about as much as the person matte and detectors
+// together at this size; a third and fourth moved the outline little.
+inline constexpr int segmentationRounds = 2;
+
+// A limb the pose model found: the segment between two joints (pixels).
+struct Limb {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const Limb&) const = default;
+};
+// The segments of the body (arms, legs, shoulders, hips and the trunk's sides) whose two
+// joints both score at least limbScore: where the person surely is, even where the person
+// matte lost an outstretched arm or leg.
+inline constexpr float limbScore = 0.3f;
+std::vector<Limb> limbsOf(const std::vector<Keypoint>& keypoints);
 
 // The trimap of a coarse matte at the segmentation's size. The matte's subject (at least one
 // half) deeper inside than sureInset of the picture's longer side, and at least
-// sureSubjectLevel, is sure subject; what lies farther than reach of the longer side from
-// the matte's subject is sure background; in between the matte's own side is probable.
+// sureSubjectLevel, is sure subject, and so is every pixel within limbHalfWidth of the
+// longer side from a limb; what lies farther than subjectReach of the longer side from
+// both is sure background; in between the matte's own side is probable.
 inline constexpr double sureInset = 0.02;
 inline constexpr double subjectReach = 0.1;
 inline constexpr float sureSubjectLevel = 0.8f;
-Trimap trimapFromMatte(const Matte& matte);
+inline constexpr double limbHalfWidth = 0.006;
+Trimap trimapFromMatte(const Matte& matte, const std::vector<Limb>& limbs = {});
 
 // The distance of every pixel from the nearest pixel where `inside` holds (0 on them),
 // in pixels (chamfer 3-4, within 8 % of the true distance); a large value when none does.
@@ -72,8 +87,9 @@ Matte segmentedMatte(const Trimap& decided, const PixelRect& window, int photoWi
                      int photoHeight);
 
 // The coarse matte re-drawn by the segmentation on the photo, or the coarse matte itself
-// when the segmentation cannot decide or there is no subject.
+// when the segmentation cannot decide or there is no subject. With a pose model, the limbs
+// of the person in the square around the window seed the segmentation.
 Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
-                           const ColourSegmentation& segmentation);
+                           const ColourSegmentation& segmentation, const PoseModelCall& pose = {});
 
 } // namespace modaro::vision

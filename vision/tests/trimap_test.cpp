@@ -70,6 +70,52 @@ TEST(TrimapFromMatte, AnUnsureMatteIsNeverSure) {
     EXPECT_EQ(trimap.at(0, 0), background);
 }
 
+TEST(LimbsOf, SegmentsWhoseJointsBothScore) {
+    // 17 joints; only the left arm (5, 7, 9) and the left leg's thigh (11, 13) are sure.
+    std::vector<Keypoint> keypoints(17, Keypoint{0, 0, 0.1f});
+    const auto sure = [&](int joint, double x, double y) {
+        keypoints[joint] = {x, y, 0.9f};
+    };
+    sure(5, 10, 10);
+    sure(7, 20, 10);
+    sure(9, 30, 12);
+    sure(11, 10, 50);
+    sure(13, 10, 70);
+    keypoints[15] = {10, 90, limbScore}; // just sure enough
+    EXPECT_EQ(limbsOf(keypoints), (std::vector<Limb>{{10, 10, 20, 10},
+                                                     {20, 10, 30, 12},
+                                                     {10, 50, 10, 70},
+                                                     {10, 70, 10, 90},
+                                                     {10, 10, 10, 50}}));
+    EXPECT_TRUE(limbsOf({}).empty());
+    // Ten joints: only the segments among them.
+    EXPECT_EQ(limbsOf(std::vector<Keypoint>(10, Keypoint{1, 1, 1.0f})).size(), 4u);
+}
+
+TEST(TrimapFromMatte, ALimbTheMatteLostIsSureAndWidensWhatIsProbable) {
+    // The body 30..70 x 30..70 of 200 x 100; an arm from (70, 50) to (150, 50): sure subject
+    // within 1.2 pixels of it, probable within 20 of it.
+    const auto matte = rectMatte(200, 100, 30, 30, 70, 70);
+    const auto trimap = trimapFromMatte(matte, {{70, 50, 150, 50}});
+    struct Case {
+        const char* name;
+        int x, y;
+        TrimapLabel expected;
+    };
+    const std::vector<Case> cases = {
+        {"on the arm", 120, 50, subject},
+        {"at the arm's end", 149, 49, subject},
+        {"beside the arm", 120, 55, probableBackground},
+        {"beyond the hand", 165, 50, probableBackground},
+        {"far from the arm", 120, 80, background},
+        {"far beyond the hand", 180, 50, background},
+        {"the body", 50, 50, subject},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trimap.at(c.x, c.y), c.expected) << c.name;
+    }
+}
+
 TEST(SegmentationWindow, SubjectBoxGrownForLostLimbsWithinThePhoto) {
     struct Case {
         const char* name;
@@ -150,6 +196,39 @@ TEST(SegmentedPersonMatte, TheSegmentationSeesABoundedWindowAndRedrawsTheOutline
     EXPECT_GE(redrawn.at(500, 600), 0.5f);
     EXPECT_LT(redrawn.at(300, 600), 0.5f);
     EXPECT_LT(redrawn.at(650, 500), 0.5f);
+}
+
+TEST(SegmentedPersonMatte, TheLimbsOfThePoseInTheWindowsSquareAreSureSubject) {
+    // The window is x 280..720, y 80..1120 of the photo; its square is 1040 pixels from
+    // (-20, 80). The pose model finds the arm from the shoulder (600, 420) to the wrist
+    // (690, 420), which the coarse matte lost.
+    const auto photo = figure(1000, 1200);
+    const auto coarse = rectMatte(100, 120, 40, 20, 60, 100);
+    const PoseModelCall pose = [](const Bitmap& input) {
+        EXPECT_EQ(input.width, poseInputSize);
+        EXPECT_EQ(input.height, poseInputSize);
+        std::vector<float> out(17 * 3, 0.0f);
+        const auto joint = [&](int j, double x, double y) {
+            out[j * 3] = static_cast<float>((y - 80) / 1040);
+            out[j * 3 + 1] = static_cast<float>((x + 20) / 1040);
+            out[j * 3 + 2] = 0.8f;
+        };
+        joint(6, 600, 420);
+        joint(8, 645, 420);
+        joint(10, 690, 420);
+        return out;
+    };
+    for (const bool withPose : {true, false}) {
+        TrimapLabel onArm = background;
+        const ColourSegmentation look = [&](const Bitmap& picture, const Trimap& trimap) {
+            // (650, 420) in the window's picture of 305 x 720.
+            EXPECT_EQ(picture.width, 305);
+            onArm = trimap.at(256, 235);
+            return std::optional<Trimap>{};
+        };
+        segmentedPersonMatte(coarse, photo, look, withPose ? pose : PoseModelCall{});
+        EXPECT_EQ(onArm, withPose ? subject : probableBackground) << withPose;
+    }
 }
 
 TEST(SegmentedPersonMatte, TheCoarseMatteStaysWhenTheSegmentationCannotDecide) {
