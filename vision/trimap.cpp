@@ -109,7 +109,14 @@ std::vector<Limb> limbsOf(const std::vector<Keypoint>& keypoints) {
     for (const auto& [a, b] : segments) {
         if (static_cast<std::size_t>(std::max(a, b)) < keypoints.size() &&
             keypoints[a].score >= limbScore && keypoints[b].score >= limbScore) {
-            limbs.push_back({keypoints[a].x, keypoints[a].y, keypoints[b].x, keypoints[b].y});
+            double x1 = keypoints[b].x, y1 = keypoints[b].y;
+            // Forearms and shins go on into the hand and the foot.
+            const bool extremity = b == 9 || b == 10 || b == 15 || b == 16;
+            if (extremity) {
+                x1 += (x1 - keypoints[a].x) * extremityShare;
+                y1 += (y1 - keypoints[a].y) * extremityShare;
+            }
+            limbs.push_back({keypoints[a].x, keypoints[a].y, x1, y1});
         }
     }
     return limbs;

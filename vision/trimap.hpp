@@ -64,6 +64,9 @@ struct Limb {
 // joints both score at least limbScore: where the person surely is, even where the person
 // matte lost an outstretched arm or leg.
 inline constexpr float limbScore = 0.3f;
+// A forearm's segment goes on past the wrist, and a shin's past the ankle, by this share of
+// its length: the hand and the foot.
+inline constexpr double extremityShare = 0.25;
 std::vector<Limb> limbsOf(const std::vector<Keypoint>& keypoints);
 
 // The trimap of a coarse matte at the segmentation's size. The matte's subject (at least one

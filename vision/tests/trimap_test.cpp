@@ -82,10 +82,11 @@ TEST(LimbsOf, SegmentsWhoseJointsBothScore) {
     sure(11, 10, 50);
     sure(13, 10, 70);
     keypoints[15] = {10, 90, limbScore}; // just sure enough
+    // The forearm and the shin go on by a quarter into the hand and the foot.
     EXPECT_EQ(limbsOf(keypoints), (std::vector<Limb>{{10, 10, 20, 10},
-                                                     {20, 10, 30, 12},
+                                                     {20, 10, 32.5, 12.5},
                                                      {10, 50, 10, 70},
-                                                     {10, 70, 10, 90},
+                                                     {10, 70, 10, 95},
                                                      {10, 10, 10, 50}}));
     EXPECT_TRUE(limbsOf({}).empty());
     // Ten joints: only the segments among them.
