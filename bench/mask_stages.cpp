@@ -1,10 +1,12 @@
 // Times the steps of ModaroVision's "mask" in one process, each with its share of the whole:
 //   mask_stages PHOTO OUTPUT person|subject
 // Steps: decoding at 4200 px, loading the three models, the face and object detectors, the
-// person mattes of each person's square, composing the instances, refining the matte at full
+// person mattes of each person's square, composing the instances, the colour segmentation of
+// the chosen person, refining the matte at full
 // size, composing the RGBA picture and writing the PNG.
 #include "vision/cutout.hpp"
 #include "vision/onnx/detectors.hpp"
+#include "vision/opencv/grabcut.hpp"
 #include "vision/vips/decode.hpp"
 #include "vision/vips/png_write.hpp"
 
@@ -38,7 +40,7 @@ int main(int argc, char** argv) {
     const auto& photo = std::get<Bitmap>(decoded);
     mark("decode");
     Models models;
-    for (const auto& name : {faceDetectorModel, objectModel, personMatteModel}) {
+    for (const auto& name : {faceDetectorModel, objectModel, personMatteModel, poseModel}) {
         models.get(name);
     }
     const auto& labels = models.lines(objectLabels);
@@ -48,7 +50,11 @@ int main(int argc, char** argv) {
     const CutoutModels calls{
         [&](const Bitmap& picture) { return detectFaces(picture, faceCall); },
         [&](const Bitmap& picture) { return detectObjects(picture, objectCall, labels); },
-        personMatteModelCall(models)};
+        personMatteModelCall(models),
+        [](const Bitmap& picture, const Trimap& trimap) {
+            return grabCut(picture, trimap, segmentationRounds);
+        },
+        poseModelCall(models)};
     const auto mode = std::string(argv[3]) == "person" ? CutoutMode::person : CutoutMode::subject;
     auto matte = subjectMatte(photo, mode, calls, [&](const char* step) { mark(step); });
     if (!std::holds_alternative<Matte>(matte)) {

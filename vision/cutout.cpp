@@ -460,7 +460,8 @@ bool joinTouchingPeople(const Matte& region, std::vector<Matte>& people,
 }
 
 InstanceObservation detectInstances(const Bitmap& photo, const CutoutModels& models,
-                                    std::vector<PersonSeed>* seedsOut, const StepDone& stepDone) {
+                                    std::vector<PersonSeed>* seedsOut, const StepDone& stepDone,
+                                    std::size_t* personInstances) {
     const auto done = [&](const char* step) {
         if (stepDone) {
             stepDone(step);
@@ -510,6 +511,11 @@ InstanceObservation detectInstances(const Bitmap& photo, const CutoutModels& mod
             loose.push_back(std::move(region));
         }
     }
+    if (personInstances) {
+        // Composing keeps the candidates' order, so the people kept alone are the first labels.
+        *personInstances =
+            composeInstances(gridWidth, gridHeight, candidates, minimumPixels).allInstances.size();
+    }
     for (const auto& object : objects) {
         if (object.label != personLabel && object.confidence >= objectCandidateConfidence) {
             candidates.push_back(objectCandidate(grid, object.box));
@@ -531,8 +537,10 @@ std::variant<Matte, PhotoVisionError> coarseMatte(const Bitmap& photo, CutoutMod
                                                   const StepDone& stepDone) {
     CutoutSteps local;
     CutoutSteps& s = steps ? *steps : local;
-    s.instances = detectInstances(photo, models, &s.seeds, stepDone);
+    std::size_t people = 0;
+    s.instances = detectInstances(photo, models, &s.seeds, stepDone, &people);
     s.chosen = mode == CutoutMode::person ? largestInstance(s.instances) : s.instances.allInstances;
+    s.choseAPerson = mode == CutoutMode::person && s.chosen.size() == 1 && s.chosen[0] <= people;
     if (!s.chosen.empty()) {
         return instancesMatte(s.instances, s.chosen);
     }
@@ -546,6 +554,7 @@ std::variant<Matte, PhotoVisionError> coarseMatte(const Bitmap& photo, CutoutMod
     whole.values = models.personMatte(
         warp(photo, regionTransform(0, 0, photo.width, photo.height, n, n), n, n));
     s.usedPersonFallback = true;
+    s.choseAPerson = true;
     if (stepDone) {
         stepDone("whole-photo person matte");
     }
@@ -559,9 +568,17 @@ std::variant<Matte, PhotoVisionError> coarseMatte(const Bitmap& photo, CutoutMod
 std::variant<Matte, PhotoVisionError> subjectMatte(const Bitmap& photo, CutoutMode mode,
                                                    const CutoutModels& models,
                                                    const StepDone& stepDone) {
-    auto coarse = coarseMatte(photo, mode, models, nullptr, stepDone);
+    CutoutSteps steps;
+    auto coarse = coarseMatte(photo, mode, models, &steps, stepDone);
     if (auto* error = std::get_if<PhotoVisionError>(&coarse)) {
         return *error;
+    }
+    if (steps.choseAPerson && models.segmentation) {
+        coarse =
+            segmentedPersonMatte(std::get<Matte>(coarse), photo, models.segmentation, models.pose);
+        if (stepDone) {
+            stepDone("segmentation");
+        }
     }
     auto refined =
         refinedMatte(std::get<Matte>(coarse), photo, refinementFor(photo.width, photo.height));

@@ -7,6 +7,7 @@
 #include "vision/object_detection.hpp"
 #include "vision/photo_vision_error.hpp"
 #include "vision/pose_estimation.hpp"
+#include "vision/trimap.hpp"
 
 #include <functional>
 #include <string>
@@ -32,13 +33,17 @@ inline constexpr int personMatteInputSize = 256;
 using PersonMatteCall = std::function<std::vector<float>(const Bitmap& input)>;
 
 // The detectors a cut-out asks: faces (detector rectangles) and objects of the photo it is
-// given, and the person matte of a square picture.
+// given, and the person matte of a square picture; the colour segmentation that re-draws a
+// person's outline (none: the person matte's outline is kept).
 using FaceFinder = std::function<std::vector<DetectorRect>(const Bitmap& photo)>;
 using ObjectFinder = std::function<std::vector<DetectedObject>(const Bitmap& photo)>;
 struct CutoutModels {
     FaceFinder faces;
     ObjectFinder objects;
     PersonMatteCall personMatte;
+    ColourSegmentation segmentation = {};
+    // The pose model, whose limbs seed the segmentation (none: the matte alone does).
+    PoseModelCall pose = {};
 };
 
 // Width and height of a picture of width x height shrunk so that its longer side is at
@@ -117,12 +122,13 @@ inline constexpr double shadowTint = 12.0;
 inline constexpr double minimumInstanceShare = 0.001;
 
 // Told the name of each step of a cut-out as it ends ("detectors", "person mattes",
-// "instances", "refinement"), for measuring.
+// "instances", "segmentation", "refinement"), for measuring.
 using StepDone = std::function<void(const char* step)>;
 
 // The matte of the photo's subject at the photo's size, refined to its edges: the
 // instances composed from people and objects, the largest one (person mode) or all
 // (subject mode); in person mode with no instance, the person matte of the whole photo.
+// In person mode a person's outline is re-drawn by the colour segmentation first.
 // "没有找到可分离的主体" when nothing is found.
 std::variant<Matte, PhotoVisionError> subjectMatte(const Bitmap& photo, CutoutMode mode,
                                                    const CutoutModels& models,
@@ -134,10 +140,14 @@ struct CutoutSteps {
     InstanceObservation instances;
     InstanceSet chosen;
     bool usedPersonFallback = false;
+    // Whether person mode chose a person (not an object or a region off the backdrop).
+    bool choseAPerson = false;
 };
+// The people's instances come first: labels 1 to `personInstances`.
 InstanceObservation detectInstances(const Bitmap& photo, const CutoutModels& models,
                                     std::vector<PersonSeed>* seeds = nullptr,
-                                    const StepDone& stepDone = {});
+                                    const StepDone& stepDone = {},
+                                    std::size_t* personInstances = nullptr);
 // The coarse matte (any size; it is stretched over the photo) before refinement.
 std::variant<Matte, PhotoVisionError> coarseMatte(const Bitmap& photo, CutoutMode mode,
                                                   const CutoutModels& models,

@@ -2,6 +2,7 @@
 
 #include "vision/cutout.hpp"
 #include "vision/onnx/detectors.hpp"
+#include "vision/opencv/grabcut.hpp"
 #include "vision/vips/decode.hpp"
 #include "vision/vips/png_write.hpp"
 
@@ -13,8 +14,8 @@ RunOutcome maskCommand(const Command& command) {
         return failed(error->message);
     }
     Models models;
-    if (auto problem =
-            models.check({faceDetectorModel, objectModel, objectLabels, personMatteModel})) {
+    if (auto problem = models.check(
+            {faceDetectorModel, objectModel, objectLabels, personMatteModel, poseModel})) {
         return failed(*problem);
     }
     const auto& photo = std::get<Bitmap>(decoded);
@@ -24,7 +25,11 @@ RunOutcome maskCommand(const Command& command) {
     const CutoutModels calls{
         [&](const Bitmap& picture) { return detectFaces(picture, faceCall); },
         [&](const Bitmap& picture) { return detectObjects(picture, objectCall, labels); },
-        personMatteModelCall(models)};
+        personMatteModelCall(models),
+        [](const Bitmap& picture, const Trimap& trimap) {
+            return grabCut(picture, trimap, segmentationRounds);
+        },
+        poseModelCall(models)};
     const auto mode = command.personMode ? CutoutMode::person : CutoutMode::subject;
     auto matte = subjectMatte(photo, mode, calls);
     if (auto* error = std::get_if<PhotoVisionError>(&matte)) {

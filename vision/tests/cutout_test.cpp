@@ -312,6 +312,7 @@ struct Scene {
     std::vector<DetectedObject> objects;
     int matteCalls = 0;
     bool matteFindsNothing = false;
+    int segmentationCalls = 0;
 
     CutoutModels models() {
         return {[this](const Bitmap&) { return faces; }, [this](const Bitmap&) { return objects; },
@@ -322,6 +323,11 @@ struct Scene {
                         out[i] = !matteFindsNothing && input.rgb[i * 3] < 80 ? 1.0f : 0.0f;
                     }
                     return out;
+                },
+                // Counts its calls and leaves the outline as it is.
+                [this](const Bitmap&, const Trimap&) {
+                    ++segmentationCalls;
+                    return std::optional<Trimap>{};
                 }};
     }
 };
@@ -433,6 +439,52 @@ TEST(CoarseMatte, PersonModeFallsBackToTheWholePhotosPersonMatte) {
     auto subject = coarseMatte(scene.photo, CutoutMode::subject, scene.models());
     ASSERT_TRUE(std::holds_alternative<PhotoVisionError>(subject));
     EXPECT_EQ(std::get<PhotoVisionError>(subject).message, noSeparableSubject);
+}
+
+TEST(SubjectMatte, OnlyAPersonChosenInPersonModeIsSegmentedByColour) {
+    const int w = 600, h = 400;
+    const Rect someone{250, 60, 350, 390}, product{200, 100, 400, 300};
+    const auto plainProduct = filled(w, h, [&](int x, int y) -> std::array<std::uint8_t, 3> {
+        return product.holds(x, y) ? std::array<std::uint8_t, 3>{200, 60, 40}
+                                   : std::array<std::uint8_t, 3>{235, 235, 230};
+    });
+    struct Case {
+        const char* name;
+        Bitmap photo;
+        std::vector<DetectorRect> faces;
+        bool matteFindsNothing;
+        CutoutMode mode;
+        int expectedCalls;
+    };
+    const std::vector<Case> cases = {
+        {"a person, person mode",
+         sceneWith(w, h, {someone}),
+         {faceOf(someone, w, h)},
+         false,
+         CutoutMode::person,
+         1},
+        {"a person, subject mode",
+         sceneWith(w, h, {someone}),
+         {faceOf(someone, w, h)},
+         false,
+         CutoutMode::subject,
+         0},
+        {"the whole photo's person matte",
+         sceneWith(900, 300, {{400, 20, 500, 300}}, true),
+         {},
+         false,
+         CutoutMode::person,
+         1},
+        {"a product, person mode", plainProduct, {}, true, CutoutMode::person, 0},
+    };
+    for (const auto& c : cases) {
+        Scene scene{c.photo, c.faces, {}};
+        scene.matteFindsNothing = c.matteFindsNothing;
+        ASSERT_TRUE(
+            std::holds_alternative<Matte>(subjectMatte(scene.photo, c.mode, scene.models())))
+            << c.name;
+        EXPECT_EQ(scene.segmentationCalls, c.expectedCalls) << c.name;
+    }
 }
 
 TEST(CoarseMatte, NothingToSeparate) {

@@ -1,0 +1,73 @@
+#include "vision/opencv/grabcut.hpp"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace modaro::vision {
+
+namespace {
+
+std::uint8_t toOpenCv(TrimapLabel label) {
+    switch (label) {
+    case TrimapLabel::background:
+        return cv::GC_BGD;
+    case TrimapLabel::subject:
+        return cv::GC_FGD;
+    case TrimapLabel::probableBackground:
+        return cv::GC_PR_BGD;
+    case TrimapLabel::probableSubject:
+        return cv::GC_PR_FGD;
+    }
+    return cv::GC_PR_BGD;
+}
+
+TrimapLabel fromOpenCv(std::uint8_t value) {
+    switch (value) {
+    case cv::GC_BGD:
+        return TrimapLabel::background;
+    case cv::GC_FGD:
+        return TrimapLabel::subject;
+    case cv::GC_PR_FGD:
+        return TrimapLabel::probableSubject;
+    default:
+        return TrimapLabel::probableBackground;
+    }
+}
+
+} // namespace
+
+std::optional<Trimap> grabCut(const Bitmap& picture, const Trimap& trimap, int rounds) {
+    if (picture.width != trimap.width || picture.height != trimap.height || picture.width <= 0 ||
+        picture.height <= 0) {
+        return std::nullopt;
+    }
+    const cv::Mat rgb(picture.height, picture.width, CV_8UC3,
+                      const_cast<std::uint8_t*>(picture.rgb.data()));
+    cv::Mat bgr;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    cv::Mat mask(picture.height, picture.width, CV_8UC1);
+    for (int y = 0; y < picture.height; ++y) {
+        auto* row = mask.ptr<std::uint8_t>(y);
+        for (int x = 0; x < picture.width; ++x) {
+            row[x] = toOpenCv(trimap.at(x, y));
+        }
+    }
+    cv::Mat backgroundModel, subjectModel;
+    try {
+        cv::grabCut(bgr, mask, cv::Rect(), backgroundModel, subjectModel, rounds,
+                    cv::GC_INIT_WITH_MASK);
+    } catch (const cv::Exception&) {
+        // Too few samples of one side to learn its colours from.
+        return std::nullopt;
+    }
+    Trimap decided(picture.width, picture.height);
+    for (int y = 0; y < picture.height; ++y) {
+        const auto* row = mask.ptr<std::uint8_t>(y);
+        for (int x = 0; x < picture.width; ++x) {
+            decided.at(x, y) = fromOpenCv(row[x]);
+        }
+    }
+    return decided;
+}
+
+} // namespace modaro::vision

@@ -1,0 +1,270 @@
+// What the colour segmentation of a person is told (the trimap from the coarse matte), where
+// it looks and at what size, and how its answer becomes the coarse matte again.
+#include "vision/trimap.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace modaro::vision {
+namespace {
+
+using enum TrimapLabel;
+
+// A matte of w x h with `value` inside the rectangle [x0, x1) x [y0, y1), 0 elsewhere.
+Matte rectMatte(int w, int h, int x0, int y0, int x1, int y1, float value = 1.0f) {
+    Matte m(w, h);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            m.at(x, y) = value;
+        }
+    }
+    return m;
+}
+
+TEST(DistanceTo, ChamferDistanceFromTheNearestMarkedPixel) {
+    const int w = 41, h = 41;
+    std::vector<bool> marked(static_cast<std::size_t>(w) * h, false);
+    marked[20 * w + 20] = true;
+    const auto d = distanceTo(marked, w, h);
+    struct Case {
+        int x, y;
+    };
+    for (const auto& c :
+         std::vector<Case>{{20, 20}, {30, 20}, {20, 0}, {35, 35}, {40, 28}, {0, 0}}) {
+        const double truth = std::hypot(c.x - 20, c.y - 20);
+        EXPECT_NEAR(d[c.y * w + c.x], truth, 0.08 * truth + 1e-6) << c.x << "," << c.y;
+    }
+    const auto none = distanceTo(std::vector<bool>(9, false), 3, 3);
+    EXPECT_GT(none[4], 1e6f);
+}
+
+TEST(TrimapFromMatte, SureDeepInsideAndFarOutsideProbableBetween) {
+    // 100 x 100: sure subject deeper than 2 pixels, sure background farther than 10.
+    const auto matte = rectMatte(100, 100, 30, 30, 70, 70);
+    const auto trimap = trimapFromMatte(matte);
+    ASSERT_EQ(trimap.width, 100);
+    ASSERT_EQ(trimap.height, 100);
+    struct Case {
+        const char* name;
+        int x, y;
+        TrimapLabel expected;
+    };
+    const std::vector<Case> cases = {
+        {"middle of the subject", 50, 50, subject},
+        {"deep enough", 33, 50, subject},
+        {"just inside the outline", 31, 50, probableSubject},
+        {"just outside the outline", 28, 50, probableBackground},
+        {"at the reach", 20, 50, probableBackground},
+        {"beyond the reach", 15, 50, background},
+        {"corner of the photo", 0, 0, background},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trimap.at(c.x, c.y), c.expected) << c.name;
+    }
+}
+
+TEST(TrimapFromMatte, AnUnsureMatteIsNeverSure) {
+    // Subject by a small margin only (0.6): the segmentation may overrule it anywhere.
+    const auto trimap = trimapFromMatte(rectMatte(100, 100, 30, 30, 70, 70, 0.6f));
+    EXPECT_EQ(trimap.at(50, 50), probableSubject);
+    EXPECT_EQ(trimap.at(0, 0), background);
+}
+
+TEST(LimbsOf, SegmentsWhoseJointsBothScore) {
+    // 17 joints; only the left arm (5, 7, 9) and the left leg's thigh (11, 13) are sure.
+    std::vector<Keypoint> keypoints(17, Keypoint{0, 0, 0.1f});
+    const auto sure = [&](int joint, double x, double y) {
+        keypoints[joint] = {x, y, 0.9f};
+    };
+    sure(5, 10, 10);
+    sure(7, 20, 10);
+    sure(9, 30, 12);
+    sure(11, 10, 50);
+    sure(13, 10, 70);
+    keypoints[15] = {10, 90, limbScore}; // just sure enough
+    // The forearm and the shin go on by a quarter into the hand and the foot.
+    EXPECT_EQ(limbsOf(keypoints), (std::vector<Limb>{{10, 10, 20, 10},
+                                                     {20, 10, 32.5, 12.5},
+                                                     {10, 50, 10, 70},
+                                                     {10, 70, 10, 95},
+                                                     {10, 10, 10, 50}}));
+    EXPECT_TRUE(limbsOf({}).empty());
+    // Ten joints: only the segments among them.
+    EXPECT_EQ(limbsOf(std::vector<Keypoint>(10, Keypoint{1, 1, 1.0f})).size(), 4u);
+}
+
+TEST(TrimapFromMatte, ALimbTheMatteLostIsSureAndWidensWhatIsProbable) {
+    // The body 30..70 x 30..70 of 200 x 100; an arm from (70, 50) to (150, 50): sure subject
+    // within 1.2 pixels of it, probable within 20 of it.
+    const auto matte = rectMatte(200, 100, 30, 30, 70, 70);
+    const auto trimap = trimapFromMatte(matte, {{70, 50, 150, 50}});
+    struct Case {
+        const char* name;
+        int x, y;
+        TrimapLabel expected;
+    };
+    const std::vector<Case> cases = {
+        {"on the arm", 120, 50, subject},
+        {"at the arm's end", 149, 49, subject},
+        {"beside the arm", 120, 55, probableBackground},
+        {"beyond the hand", 165, 50, probableBackground},
+        {"far from the arm", 120, 80, background},
+        {"far beyond the hand", 180, 50, background},
+        {"the body", 50, 50, subject},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trimap.at(c.x, c.y), c.expected) << c.name;
+    }
+}
+
+TEST(SegmentationWindow, SubjectBoxGrownForLostLimbsWithinThePhoto) {
+    struct Case {
+        const char* name;
+        Matte coarse;
+        int photoWidth, photoHeight;
+        std::optional<PixelRect> expected;
+    };
+    const std::vector<Case> cases = {
+        // Cells 4..5 of 10 over 100 pixels: 40..60, grown by 0.15 x 20 = 3.
+        {"in the middle", rectMatte(10, 10, 4, 4, 6, 6), 100, 100, PixelRect{37, 37, 26, 26}},
+        // Each axis stretched by its own factor; grown by the longer side (40).
+        {"stretched", rectMatte(10, 10, 4, 4, 6, 6), 100, 200, PixelRect{34, 74, 32, 52}},
+        {"at the photo's edge", rectMatte(10, 10, 0, 6, 3, 10), 100, 100, PixelRect{0, 54, 36, 46}},
+        {"whole photo", Matte(4, 4, 1.0f), 50, 30, PixelRect{0, 0, 50, 30}},
+        {"no subject", Matte(10, 10, 0.4f), 100, 100, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(segmentationWindow(c.coarse, c.photoWidth, c.photoHeight), c.expected) << c.name;
+    }
+}
+
+TEST(SegmentedMatte, TheAnswerLandsOnItsWindowAtTheSegmentationsScale) {
+    // A 4 x 2 answer over the window (20, 40, 40 x 20) of a 100 x 100 photo: a tenth of the
+    // photo's scale, so a 10 x 10 matte whose cells (2..5, 4..5) hold the answer.
+    Trimap decided(4, 2, probableBackground);
+    decided.at(0, 0) = subject;
+    decided.at(3, 1) = probableSubject;
+    decided.at(1, 1) = background;
+    const auto matte = segmentedMatte(decided, {20, 40, 40, 20}, 100, 100);
+    ASSERT_EQ(matte.width, 10);
+    ASSERT_EQ(matte.height, 10);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const bool isSubject = (x == 2 && y == 4) || (x == 5 && y == 5);
+            EXPECT_EQ(matte.at(x, y), isSubject ? 1.0f : 0.0f) << x << "," << y;
+        }
+    }
+}
+
+// A dark figure on a light photo: a body and an arm that the coarse matte lost.
+Bitmap figure(int w, int h) {
+    Bitmap b{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3, 230)};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool body = x >= 400 && x < 600 && y >= 200 && y < 1000;
+            const bool arm = x >= 600 && x < 700 && y >= 400 && y < 440;
+            if (body || arm) {
+                for (int c = 0; c < 3; ++c) {
+                    b.rgb[(static_cast<std::size_t>(y) * w + x) * 3 + c] = 30;
+                }
+            }
+        }
+    }
+    return b;
+}
+
+TEST(SegmentedPersonMatte, TheSegmentationSeesABoundedWindowAndRedrawsTheOutline) {
+    const int w = 1000, h = 1200;
+    const auto photo = figure(w, h);
+    const auto coarse = rectMatte(100, 120, 40, 20, 60, 100); // the body only
+    int calls = 0;
+    const ColourSegmentation darkIsSubject = [&](const Bitmap& picture, const Trimap& trimap) {
+        ++calls;
+        EXPECT_EQ(picture.width, trimap.width);
+        EXPECT_EQ(picture.height, trimap.height);
+        EXPECT_EQ(std::max(picture.width, picture.height), segmentationSide);
+        Trimap out(picture.width, picture.height);
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                out.at(x, y) = picture.at(x, y, 0) < 128 ? probableSubject : probableBackground;
+            }
+        }
+        return std::optional{out};
+    };
+    const auto redrawn = scaledMatte(segmentedPersonMatte(coarse, photo, darkIsSubject), w, h);
+    EXPECT_EQ(calls, 1);
+    EXPECT_GE(redrawn.at(650, 420), 0.5f); // the arm is back
+    EXPECT_GE(redrawn.at(500, 600), 0.5f);
+    EXPECT_LT(redrawn.at(300, 600), 0.5f);
+    EXPECT_LT(redrawn.at(650, 500), 0.5f);
+}
+
+TEST(SegmentedPersonMatte, TheLimbsOfThePoseInTheWindowsSquareAreSureSubject) {
+    // The window is x 280..720, y 80..1120 of the photo; its square is 1040 pixels from
+    // (-20, 80). The pose model finds the arm from the shoulder (600, 420) to the wrist
+    // (690, 420), which the coarse matte lost.
+    const auto photo = figure(1000, 1200);
+    const auto coarse = rectMatte(100, 120, 40, 20, 60, 100);
+    const PoseModelCall pose = [](const Bitmap& input) {
+        EXPECT_EQ(input.width, poseInputSize);
+        EXPECT_EQ(input.height, poseInputSize);
+        std::vector<float> out(17 * 3, 0.0f);
+        const auto joint = [&](int j, double x, double y) {
+            out[j * 3] = static_cast<float>((y - 80) / 1040);
+            out[j * 3 + 1] = static_cast<float>((x + 20) / 1040);
+            out[j * 3 + 2] = 0.8f;
+        };
+        joint(6, 600, 420);
+        joint(8, 645, 420);
+        joint(10, 690, 420);
+        return out;
+    };
+    for (const bool withPose : {true, false}) {
+        TrimapLabel onArm = background;
+        const ColourSegmentation look = [&](const Bitmap& picture, const Trimap& trimap) {
+            // (650, 420) in the window's picture of 305 x 720.
+            EXPECT_EQ(picture.width, 305);
+            onArm = trimap.at(256, 235);
+            return std::optional<Trimap>{};
+        };
+        segmentedPersonMatte(coarse, photo, look, withPose ? pose : PoseModelCall{});
+        EXPECT_EQ(onArm, withPose ? subject : probableBackground) << withPose;
+    }
+}
+
+TEST(SegmentedPersonMatte, TheCoarseMatteStaysWhenTheSegmentationCannotDecide) {
+    const auto photo = figure(1000, 1200);
+    int calls = 0;
+    const ColourSegmentation undecided = [&](const Bitmap&, const Trimap&) {
+        ++calls;
+        return std::optional<Trimap>{};
+    };
+    const ColourSegmentation wrongSize = [&](const Bitmap&, const Trimap&) {
+        ++calls;
+        return std::optional{Trimap(3, 3, subject)};
+    };
+    struct Case {
+        const char* name;
+        Matte coarse;
+        const ColourSegmentation& segmentation;
+        int expectedCalls;
+    };
+    const std::vector<Case> cases = {
+        {"cannot decide", rectMatte(100, 120, 40, 20, 60, 100), undecided, 1},
+        {"answer of the wrong size", rectMatte(100, 120, 40, 20, 60, 100), wrongSize, 1},
+        // A subject filling the photo leaves no background to learn from.
+        {"no sure background", Matte(100, 120, 1.0f), undecided, 0},
+        {"no subject", Matte(100, 120, 0.0f), undecided, 0},
+        {"no segmentation", rectMatte(100, 120, 40, 20, 60, 100), ColourSegmentation{}, 0},
+    };
+    for (const auto& c : cases) {
+        calls = 0;
+        const auto result = segmentedPersonMatte(c.coarse, photo, c.segmentation);
+        EXPECT_EQ(calls, c.expectedCalls) << c.name;
+        EXPECT_EQ(result.width, c.coarse.width) << c.name;
+        EXPECT_EQ(result.values, c.coarse.values) << c.name;
+    }
+}
+
+} // namespace
+} // namespace modaro::vision

@@ -1,0 +1,288 @@
+#include "vision/trimap.hpp"
+
+#include "vision/cutout.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <tuple>
+
+namespace modaro::vision {
+
+std::optional<PixelRect> segmentationWindow(const Matte& coarse, int photoWidth, int photoHeight) {
+    int x0 = coarse.width, y0 = coarse.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < coarse.height; ++y) {
+        for (int x = 0; x < coarse.width; ++x) {
+            if (coarse.at(x, y) >= 0.5f) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    if (x1 < 0 || photoWidth <= 0 || photoHeight <= 0) {
+        return std::nullopt;
+    }
+    const double sx = static_cast<double>(photoWidth) / coarse.width;
+    const double sy = static_cast<double>(photoHeight) / coarse.height;
+    const double left = x0 * sx, right = (x1 + 1) * sx;
+    const double top = y0 * sy, bottom = (y1 + 1) * sy;
+    const double margin = windowMargin * std::max(right - left, bottom - top);
+    const int l = std::clamp(static_cast<int>(std::floor(left - margin)), 0, photoWidth - 1);
+    const int t = std::clamp(static_cast<int>(std::floor(top - margin)), 0, photoHeight - 1);
+    const int r = std::clamp(static_cast<int>(std::ceil(right + margin)), l + 1, photoWidth);
+    const int b = std::clamp(static_cast<int>(std::ceil(bottom + margin)), t + 1, photoHeight);
+    return PixelRect{l, t, r - l, b - t};
+}
+
+std::vector<float> distanceTo(const std::vector<bool>& inside, int width, int height) {
+    // Two passes of the 3-4 chamfer mask, in thirds of a pixel.
+    constexpr float far = 1e9f;
+    std::vector<float> d(inside.size(), far);
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        if (inside[i]) {
+            d[i] = 0;
+        }
+    }
+    const auto at = [&](int x, int y) -> float& {
+        return d[static_cast<std::size_t>(y) * width + x];
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            float& v = at(x, y);
+            if (x > 0) {
+                v = std::min(v, at(x - 1, y) + 3);
+            }
+            if (y > 0) {
+                v = std::min(v, at(x, y - 1) + 3);
+                if (x > 0) {
+                    v = std::min(v, at(x - 1, y - 1) + 4);
+                }
+                if (x + 1 < width) {
+                    v = std::min(v, at(x + 1, y - 1) + 4);
+                }
+            }
+        }
+    }
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = width - 1; x >= 0; --x) {
+            float& v = at(x, y);
+            if (x + 1 < width) {
+                v = std::min(v, at(x + 1, y) + 3);
+            }
+            if (y + 1 < height) {
+                v = std::min(v, at(x, y + 1) + 3);
+                if (x + 1 < width) {
+                    v = std::min(v, at(x + 1, y + 1) + 4);
+                }
+                if (x > 0) {
+                    v = std::min(v, at(x - 1, y + 1) + 4);
+                }
+            }
+        }
+    }
+    for (auto& v : d) {
+        v = v >= far ? far : v / 3;
+    }
+    return d;
+}
+
+std::vector<Limb> limbsOf(const std::vector<Keypoint>& keypoints) {
+    // COCO joints: shoulders 5, 6; elbows 7, 8; wrists 9, 10; hips 11, 12; knees 13, 14;
+    // ankles 15, 16.
+    static constexpr std::array<std::pair<int, int>, 12> segments = {{
+        {5, 7},
+        {7, 9},
+        {6, 8},
+        {8, 10},
+        {11, 13},
+        {13, 15},
+        {12, 14},
+        {14, 16},
+        {5, 6},
+        {11, 12},
+        {5, 11},
+        {6, 12},
+    }};
+    std::vector<Limb> limbs;
+    for (const auto& [a, b] : segments) {
+        if (static_cast<std::size_t>(std::max(a, b)) < keypoints.size() &&
+            keypoints[a].score >= limbScore && keypoints[b].score >= limbScore) {
+            double x1 = keypoints[b].x, y1 = keypoints[b].y;
+            // Forearms and shins go on into the hand and the foot.
+            const bool extremity = b == 9 || b == 10 || b == 15 || b == 16;
+            if (extremity) {
+                x1 += (x1 - keypoints[a].x) * extremityShare;
+                y1 += (y1 - keypoints[a].y) * extremityShare;
+            }
+            limbs.push_back({keypoints[a].x, keypoints[a].y, x1, y1});
+        }
+    }
+    return limbs;
+}
+
+namespace {
+
+// Marks the pixels within `radius` of the segment (pixel centres).
+void markSegment(std::vector<bool>& marked, int w, int h, const Limb& limb, double radius) {
+    const int x0 = std::max(0, static_cast<int>(std::floor(std::min(limb.x0, limb.x1) - radius)));
+    const int x1 =
+        std::min(w - 1, static_cast<int>(std::ceil(std::max(limb.x0, limb.x1) + radius)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::min(limb.y0, limb.y1) - radius)));
+    const int y1 =
+        std::min(h - 1, static_cast<int>(std::ceil(std::max(limb.y0, limb.y1) + radius)));
+    const double dx = limb.x1 - limb.x0, dy = limb.y1 - limb.y0;
+    const double length2 = dx * dx + dy * dy;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const double px = x + 0.5 - limb.x0, py = y + 0.5 - limb.y0;
+            const double t =
+                length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
+            if (std::hypot(px - t * dx, py - t * dy) <= radius) {
+                marked[static_cast<std::size_t>(y) * w + x] = true;
+            }
+        }
+    }
+}
+
+} // namespace
+
+Trimap trimapFromMatte(const Matte& matte, const std::vector<Limb>& limbs) {
+    const int w = matte.width, h = matte.height;
+    const std::size_t n = matte.values.size();
+    const double longer = std::max(w, h);
+    std::vector<bool> onLimb(n, false);
+    for (const auto& limb : limbs) {
+        markSegment(onLimb, w, h, limb, std::max(1.0, limbHalfWidth * longer));
+    }
+    std::vector<bool> subject(n), outside(n), seen(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        subject[i] = matte.values[i] >= 0.5f;
+        outside[i] = !subject[i];
+        seen[i] = subject[i] || onLimb[i];
+    }
+    const auto depth = distanceTo(outside, w, h);
+    const auto away = distanceTo(seen, w, h);
+    const double inset = sureInset * longer, reach = subjectReach * longer;
+    Trimap trimap(w, h);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (onLimb[i]) {
+            trimap.labels[i] = TrimapLabel::subject;
+        } else if (subject[i]) {
+            trimap.labels[i] = matte.values[i] >= sureSubjectLevel && depth[i] > inset
+                                   ? TrimapLabel::subject
+                                   : TrimapLabel::probableSubject;
+        } else {
+            trimap.labels[i] =
+                away[i] > reach ? TrimapLabel::background : TrimapLabel::probableBackground;
+        }
+    }
+    return trimap;
+}
+
+Matte segmentedMatte(const Trimap& decided, const PixelRect& window, int photoWidth,
+                     int photoHeight) {
+    const double scale = static_cast<double>(decided.width) / window.width;
+    const int gw = std::max(1, static_cast<int>(std::lround(photoWidth * scale)));
+    const int gh = std::max(1, static_cast<int>(std::lround(photoHeight * scale)));
+    Matte matte(gw, gh);
+    for (int gy = 0; gy < gh; ++gy) {
+        const double y = (gy + 0.5) * photoHeight / gh - window.y;
+        if (y < 0 || y >= window.height) {
+            continue;
+        }
+        const int sy =
+            std::min(decided.height - 1, static_cast<int>(y * decided.height / window.height));
+        for (int gx = 0; gx < gw; ++gx) {
+            const double x = (gx + 0.5) * photoWidth / gw - window.x;
+            if (x < 0 || x >= window.width) {
+                continue;
+            }
+            const int sx =
+                std::min(decided.width - 1, static_cast<int>(x * decided.width / window.width));
+            const auto label = decided.at(sx, sy);
+            matte.at(gx, gy) =
+                label == TrimapLabel::subject || label == TrimapLabel::probableSubject ? 1.0f
+                                                                                       : 0.0f;
+        }
+    }
+    return matte;
+}
+
+namespace {
+
+// The coarse matte (stretched over the photo) seen through the window at w x h, bilinear.
+Matte matteInWindow(const Matte& coarse, const PixelRect& window, int photoWidth, int photoHeight,
+                    int w, int h) {
+    Matte out(w, h);
+    const auto at = [&](double position, int size, int photoSize) {
+        const double p = std::clamp(position * size / photoSize - 0.5, 0.0, size - 1.0);
+        const int low = static_cast<int>(p);
+        return std::tuple{low, std::min(low + 1, size - 1), static_cast<float>(p - low)};
+    };
+    for (int y = 0; y < h; ++y) {
+        const auto [y0, y1, fy] =
+            at(window.y + (y + 0.5) * window.height / h, coarse.height, photoHeight);
+        for (int x = 0; x < w; ++x) {
+            const auto [x0, x1, fx] =
+                at(window.x + (x + 0.5) * window.width / w, coarse.width, photoWidth);
+            const float top = coarse.at(x0, y0) * (1 - fx) + coarse.at(x1, y0) * fx;
+            const float bottom = coarse.at(x0, y1) * (1 - fx) + coarse.at(x1, y1) * fx;
+            out.at(x, y) = top * (1 - fy) + bottom * fy;
+        }
+    }
+    return out;
+}
+
+bool holdsBoth(const Trimap& trimap) {
+    const auto has = [&](TrimapLabel label) {
+        return std::find(trimap.labels.begin(), trimap.labels.end(), label) != trimap.labels.end();
+    };
+    return has(TrimapLabel::subject) && has(TrimapLabel::background);
+}
+
+} // namespace
+
+Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
+                           const ColourSegmentation& segmentation, const PoseModelCall& pose) {
+    if (!segmentation) {
+        return coarse;
+    }
+    const auto window = segmentationWindow(coarse, photo.width, photo.height);
+    if (!window) {
+        return coarse;
+    }
+    const auto [w, h] = boundedSize(window->width, window->height, segmentationSide);
+    std::vector<Limb> limbs;
+    if (pose) {
+        const double side = std::max(window->width, window->height);
+        const SquareRegion square{window->x + (window->width - side) / 2,
+                                  window->y + (window->height - side) / 2, side};
+        const double sx = static_cast<double>(w) / window->width;
+        const double sy = static_cast<double>(h) / window->height;
+        const Bitmap input = warp(photo,
+                                  regionTransform(square.left, square.top, square.size, square.size,
+                                                  poseInputSize, poseInputSize),
+                                  poseInputSize, poseInputSize);
+        for (const auto& limb : limbsOf(keypointsInPhoto(pose(input), square))) {
+            limbs.push_back({(limb.x0 - window->x) * sx, (limb.y0 - window->y) * sy,
+                             (limb.x1 - window->x) * sx, (limb.y1 - window->y) * sy});
+        }
+    }
+    const auto trimap =
+        trimapFromMatte(matteInWindow(coarse, *window, photo.width, photo.height, w, h), limbs);
+    if (!holdsBoth(trimap)) {
+        return coarse;
+    }
+    const Bitmap picture = warp(
+        photo, regionTransform(window->x, window->y, window->width, window->height, w, h), w, h);
+    const auto decided = segmentation(picture, trimap);
+    if (!decided || decided->width != w || decided->height != h ||
+        decided->labels.size() != trimap.labels.size()) {
+        return coarse;
+    }
+    return segmentedMatte(*decided, *window, photo.width, photo.height);
+}
+
+} // namespace modaro::vision

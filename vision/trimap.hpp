@@ -1,0 +1,98 @@
+#pragma once
+
+#include "vision/bitmap.hpp"
+#include "vision/matte.hpp"
+#include "vision/pose_estimation.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace modaro::vision {
+
+// A person matte is sure of the middle of a body and unsure near its outline: it loses
+// outstretched limbs and lets in background of the body's colour. A colour segmentation
+// told what is surely subject, surely background and what may be either re-draws the
+// outline from the colours of the person and the background around them.
+
+// What the segmentation is told of each pixel, and what it answers (any of the four).
+enum class TrimapLabel : std::uint8_t {
+    background,
+    subject,
+    probableBackground,
+    probableSubject,
+};
+
+struct Trimap {
+    int width = 0;
+    int height = 0;
+    std::vector<TrimapLabel> labels;
+
+    Trimap() = default;
+    Trimap(int w, int h, TrimapLabel fill = TrimapLabel::background)
+        : width(w), height(h), labels(static_cast<std::size_t>(w) * h, fill) {}
+    TrimapLabel at(int x, int y) const { return labels[static_cast<std::size_t>(y) * width + x]; }
+    TrimapLabel& at(int x, int y) { return labels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// The colour segmentation: a picture and its trimap (same size) in, each pixel's decision
+// out; nothing when it cannot decide (no sure subject or no sure background to learn from).
+using ColourSegmentation =
+    std::function<std::optional<Trimap>(const Bitmap& picture, const Trimap& trimap)>;
+
+// The part of the photo the segmentation looks at: the box of the coarse matte's subject
+// (value at least one half; the matte stretched over the photo), grown on every side by
+// windowMargin of the box's longer side for the limbs the matte lost, within the photo.
+// Nothing when the matte has no subject.
+inline constexpr double windowMargin = 0.15;
+std::optional<PixelRect> segmentationWindow(const Matte& coarse, int photoWidth, int photoHeight);
+
+// The segmentation works on the window shrunk to at most segmentationSide pixels on its
+// longer side: its colour models need no more, and its time grows with the pixels.
+inline constexpr int segmentationSide = 720;
+// Rounds of the segmentation: each costs about as much as the person matte and detectors
+// together at this size; a third and fourth moved the outline little.
+inline constexpr int segmentationRounds = 2;
+
+// A limb the pose model found: the segment between two joints (pixels).
+struct Limb {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const Limb&) const = default;
+};
+// The segments of the body (arms, legs, shoulders, hips and the trunk's sides) whose two
+// joints both score at least limbScore: where the person surely is, even where the person
+// matte lost an outstretched arm or leg.
+inline constexpr float limbScore = 0.3f;
+// A forearm's segment goes on past the wrist, and a shin's past the ankle, by this share of
+// its length: the hand and the foot.
+inline constexpr double extremityShare = 0.25;
+std::vector<Limb> limbsOf(const std::vector<Keypoint>& keypoints);
+
+// The trimap of a coarse matte at the segmentation's size. The matte's subject (at least one
+// half) deeper inside than sureInset of the picture's longer side, and at least
+// sureSubjectLevel, is sure subject, and so is every pixel within limbHalfWidth of the
+// longer side from a limb; what lies farther than subjectReach of the longer side from
+// both is sure background; in between the matte's own side is probable.
+inline constexpr double sureInset = 0.02;
+inline constexpr double subjectReach = 0.1;
+inline constexpr float sureSubjectLevel = 0.8f;
+inline constexpr double limbHalfWidth = 0.006;
+Trimap trimapFromMatte(const Matte& matte, const std::vector<Limb>& limbs = {});
+
+// The distance of every pixel from the nearest pixel where `inside` holds (0 on them),
+// in pixels (chamfer 3-4, within 8 % of the true distance); a large value when none does.
+std::vector<float> distanceTo(const std::vector<bool>& inside, int width, int height);
+
+// The coarse matte after segmentation, over the whole photo at the segmentation's scale:
+// 1 where the segmentation decided subject, 0 elsewhere (outside the window too).
+Matte segmentedMatte(const Trimap& decided, const PixelRect& window, int photoWidth,
+                     int photoHeight);
+
+// The coarse matte re-drawn by the segmentation on the photo, or the coarse matte itself
+// when the segmentation cannot decide or there is no subject. With a pose model, the limbs
+// of the person in the square around the window seed the segmentation.
+Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
+                           const ColourSegmentation& segmentation, const PoseModelCall& pose = {});
+
+} // namespace modaro::vision
