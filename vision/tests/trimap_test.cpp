@@ -246,7 +246,7 @@ TEST(SegmentedPersonMatte, TheCoarseMatteStaysWhenTheSegmentationCannotDecide) {
     struct Case {
         const char* name;
         Matte coarse;
-        const ColourSegmentation& segmentation;
+        ColourSegmentation segmentation;
         int expectedCalls;
     };
     const std::vector<Case> cases = {
