@@ -38,29 +38,33 @@ TEST(DistanceTo, ChamferDistanceFromTheNearestMarkedPixel) {
     EXPECT_GT(none[4], 1e6f);
 }
 
+// The label the trimap gives each named pixel.
+struct LabelCase {
+    const char* name;
+    int x, y;
+    TrimapLabel expected;
+};
+void expectLabels(const Trimap& trimap, const std::vector<LabelCase>& cases) {
+    for (const auto& c : cases) {
+        EXPECT_EQ(trimap.at(c.x, c.y), c.expected) << c.name;
+    }
+}
+
 TEST(TrimapFromMatte, SureDeepInsideAndFarOutsideProbableBetween) {
     // 100 x 100: sure subject deeper than 2 pixels, sure background farther than 10.
     const auto matte = rectMatte(100, 100, 30, 30, 70, 70);
     const auto trimap = trimapFromMatte(matte);
     ASSERT_EQ(trimap.width, 100);
     ASSERT_EQ(trimap.height, 100);
-    struct Case {
-        const char* name;
-        int x, y;
-        TrimapLabel expected;
-    };
-    const std::vector<Case> cases = {
-        {"middle of the subject", 50, 50, subject},
-        {"deep enough", 33, 50, subject},
-        {"just inside the outline", 31, 50, probableSubject},
-        {"just outside the outline", 28, 50, probableBackground},
-        {"at the reach", 20, 50, probableBackground},
-        {"beyond the reach", 15, 50, background},
-        {"corner of the photo", 0, 0, background},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(trimap.at(c.x, c.y), c.expected) << c.name;
-    }
+    expectLabels(trimap, {
+                             {"middle of the subject", 50, 50, subject},
+                             {"deep enough", 33, 50, subject},
+                             {"just inside the outline", 31, 50, probableSubject},
+                             {"just outside the outline", 28, 50, probableBackground},
+                             {"at the reach", 20, 50, probableBackground},
+                             {"beyond the reach", 15, 50, background},
+                             {"corner of the photo", 0, 0, background},
+                         });
 }
 
 TEST(TrimapFromMatte, AnUnsureMatteIsNeverSure) {
@@ -98,23 +102,15 @@ TEST(TrimapFromMatte, ALimbTheMatteLostIsSureAndWidensWhatIsProbable) {
     // within 1.2 pixels of it, probable within 20 of it.
     const auto matte = rectMatte(200, 100, 30, 30, 70, 70);
     const auto trimap = trimapFromMatte(matte, {{70, 50, 150, 50}});
-    struct Case {
-        const char* name;
-        int x, y;
-        TrimapLabel expected;
-    };
-    const std::vector<Case> cases = {
-        {"on the arm", 120, 50, subject},
-        {"at the arm's end", 149, 49, subject},
-        {"beside the arm", 120, 55, probableBackground},
-        {"beyond the hand", 165, 50, probableBackground},
-        {"far from the arm", 120, 80, background},
-        {"far beyond the hand", 180, 50, background},
-        {"the body", 50, 50, subject},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(trimap.at(c.x, c.y), c.expected) << c.name;
-    }
+    expectLabels(trimap, {
+                             {"on the arm", 120, 50, subject},
+                             {"at the arm's end", 149, 49, subject},
+                             {"beside the arm", 120, 55, probableBackground},
+                             {"beyond the hand", 165, 50, probableBackground},
+                             {"far from the arm", 120, 80, background},
+                             {"far beyond the hand", 180, 50, background},
+                             {"the body", 50, 50, subject},
+                         });
 }
 
 TEST(SegmentationWindow, SubjectBoxGrownForLostLimbsWithinThePhoto) {
