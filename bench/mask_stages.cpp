@@ -5,6 +5,7 @@
 // the chosen person, refining the matte at full
 // size, composing the RGBA picture and writing the PNG.
 #include "vision/cutout.hpp"
+#include "vision/mask_command.hpp"
 #include "vision/onnx/detectors.hpp"
 #include "vision/opencv/grabcut.hpp"
 #include "vision/vips/decode.hpp"
@@ -43,18 +44,9 @@ int main(int argc, char** argv) {
     for (const auto& name : {faceDetectorModel, objectModel, personMatteModel, poseModel}) {
         models.get(name);
     }
-    const auto& labels = models.lines(objectLabels);
+    models.lines(objectLabels);
     mark("load models");
-    const auto faceCall = faceModelCall(models);
-    const auto objectCall = objectModelCall(models);
-    const CutoutModels calls{
-        [&](const Bitmap& picture) { return detectFaces(picture, faceCall); },
-        [&](const Bitmap& picture) { return detectObjects(picture, objectCall, labels); },
-        personMatteModelCall(models),
-        [](const Bitmap& picture, const Trimap& trimap) {
-            return grabCut(picture, trimap, segmentationRounds);
-        },
-        poseModelCall(models)};
+    const auto calls = cutoutModels(models);
     const auto mode = std::string(argv[3]) == "person" ? CutoutMode::person : CutoutMode::subject;
     auto matte = subjectMatte(photo, mode, calls, [&](const char* step) { mark(step); });
     if (!std::holds_alternative<Matte>(matte)) {

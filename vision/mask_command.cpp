@@ -8,6 +8,21 @@
 
 namespace modaro::vision {
 
+CutoutModels cutoutModels(Models& models) {
+    const auto& labels = models.lines(objectLabels);
+    return {[faceCall = faceModelCall(models)](const Bitmap& picture) {
+                return detectFaces(picture, faceCall);
+            },
+            [objectCall = objectModelCall(models), &labels](const Bitmap& picture) {
+                return detectObjects(picture, objectCall, labels);
+            },
+            personMatteModelCall(models),
+            [](const Bitmap& picture, const Trimap& trimap) {
+                return grabCut(picture, trimap, segmentationRounds);
+            },
+            poseModelCall(models)};
+}
+
 RunOutcome maskCommand(const Command& command) {
     auto decoded = image(command.photoPath, cutoutDecodeSize);
     if (auto* error = std::get_if<PhotoVisionError>(&decoded)) {
@@ -19,19 +34,8 @@ RunOutcome maskCommand(const Command& command) {
         return failed(*problem);
     }
     const auto& photo = std::get<Bitmap>(decoded);
-    const auto faceCall = faceModelCall(models);
-    const auto objectCall = objectModelCall(models);
-    const auto& labels = models.lines(objectLabels);
-    const CutoutModels calls{
-        [&](const Bitmap& picture) { return detectFaces(picture, faceCall); },
-        [&](const Bitmap& picture) { return detectObjects(picture, objectCall, labels); },
-        personMatteModelCall(models),
-        [](const Bitmap& picture, const Trimap& trimap) {
-            return grabCut(picture, trimap, segmentationRounds);
-        },
-        poseModelCall(models)};
     const auto mode = command.personMode ? CutoutMode::person : CutoutMode::subject;
-    auto matte = subjectMatte(photo, mode, calls);
+    auto matte = subjectMatte(photo, mode, cutoutModels(models));
     if (auto* error = std::get_if<PhotoVisionError>(&matte)) {
         return failed(error->message);
     }
