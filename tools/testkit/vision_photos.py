@@ -37,10 +37,12 @@ def opencv_photo(name):
     return package_photo("opencv-doc", f"{OPENCV_DATA}/{name}")
 
 
-def write_png(path, width, height, pixel):
-    """An 8-bit RGB PNG whose pixel (x, y) is pixel(x, y) -> (r, g, b)."""
-    rows = b"".join(b"\0" + bytes(c for x in range(width) for c in pixel(x, y))
-                    for y in range(height))
+def write_rgb_png(path, width, height, row):
+    """An 8-bit RGB PNG whose row y is row(y) (bytes of width * 3), compressed as it goes, so
+    that large pictures need no copy of themselves."""
+    compressor = zlib.compressobj(1)
+    body = b"".join(compressor.compress(b"\0" + row(y)) for y in range(height))
+    body += compressor.flush()
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(
@@ -49,8 +51,14 @@ def write_png(path, width, height, pixel):
     with open(path, "wb") as out:
         out.write(b"\x89PNG\r\n\x1a\n")
         out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
-        out.write(chunk(b"IDAT", zlib.compress(rows)))
+        out.write(chunk(b"IDAT", body))
         out.write(chunk(b"IEND", b""))
+
+
+def write_png(path, width, height, pixel):
+    """An 8-bit RGB PNG whose pixel (x, y) is pixel(x, y) -> (r, g, b)."""
+    write_rgb_png(path, width, height,
+                  lambda y: bytes(c for x in range(width) for c in pixel(x, y)))
 
 
 def read_png(path):

@@ -25,7 +25,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import zlib
 import struct
 
 import numpy as np
@@ -67,17 +66,7 @@ def read_alpha(path):
 
 def write_png(path, rgb):
     h, w, _ = rgb.shape
-    rows = np.concatenate([np.zeros((h, 1), np.uint8), rgb.reshape(h, w * 3)], axis=1)
-
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data
-                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)))
-        out.write(chunk(b"IDAT", zlib.compress(rows.tobytes(), 3)))
-        out.write(chunk(b"IEND", b""))
+    vision_photos.write_rgb_png(path, w, h, lambda y: rgb[y].tobytes())
 
 
 def polygon_alpha(points, w, h, samples=4):

@@ -9,8 +9,6 @@ import subprocess
 import sys
 import tempfile
 import unittest
-import zlib
-import struct
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "testkit"))
 import vision_photos  # noqa: E402
@@ -24,23 +22,6 @@ def mask(photo, output, mode, **options):
                           timeout=600, **options)
 
 
-def write_rgb_png(path, width, height, row):
-    """An RGB PNG whose row y is row(y) (bytes of width * 3)."""
-    compressor = zlib.compressobj(1)
-    body = b"".join(compressor.compress(b"\0" + row(y)) for y in range(height))
-    body += compressor.flush()
-
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data
-                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
-        out.write(chunk(b"IDAT", body))
-        out.write(chunk(b"IEND", b""))
-
-
 def product_shot(path, width, height):
     """A red product in the middle of a light grey backdrop."""
     x0, x1 = width * 2 // 5, width * 3 // 5
@@ -48,7 +29,7 @@ def product_shot(path, width, height):
     backdrop = bytes((236, 236, 232)) * width
     product = bytes((236, 236, 232)) * x0 + bytes((190, 30, 35)) * (x1 - x0) + \
         bytes((236, 236, 232)) * (width - x1)
-    write_rgb_png(path, width, height, lambda y: product if y0 <= y < y1 else backdrop)
+    vision_photos.write_rgb_png(path, width, height, lambda y: product if y0 <= y < y1 else backdrop)
 
 
 def two_people(path):
@@ -68,7 +49,7 @@ def two_people(path):
             i = int(x / small) * 3
             line += source[i:i + 3]
         canvas[canvas_h - sh + y][40 * 3:(40 + sw) * 3] = line
-    write_rgb_png(path, canvas_w, canvas_h, lambda y: bytes(canvas[y]))
+    vision_photos.write_rgb_png(path, canvas_w, canvas_h, lambda y: bytes(canvas[y]))
     # The face is at about (0.44, 0.22) of the astronaut photo.
     return ((560 + 0.44 * w, 0.22 * h), (40 + 0.44 * sw, canvas_h - sh + 0.22 * sh))
 
@@ -152,7 +133,7 @@ class MaskTest(unittest.TestCase):
 
     def test_subject_mode_without_a_subject(self):
         plain = os.path.join(self.folder, "plain.png")
-        write_rgb_png(plain, 400, 300, lambda y: bytes((200, 200, 200)) * 400)
+        vision_photos.write_rgb_png(plain, 400, 300, lambda y: bytes((200, 200, 200)) * 400)
         out = os.path.join(self.out, "cut.png")
         self.assertFailsLeavingNothing(mask(plain, out, "subject"), self.out, NO_SUBJECT)
 
