@@ -7,11 +7,11 @@
 #include "vision/opencv/rectangles.hpp"
 #include "vision/opencv/saliency_map.hpp"
 #include "vision/photo_analysis.hpp"
+#include "vision/started_beside.hpp"
 #include "vision/vips/decode.hpp"
 
 #include <memory>
 #include <stdexcept>
-#include <system_error>
 
 namespace modaro::vision {
 
@@ -32,11 +32,7 @@ AnalysisModels::AnalysisModels() : textRuntime_(std::make_unique<OnnxRuntime>())
         }
         return std::make_shared<const OnnxTextModels>(std::get<OnnxTextModels>(std::move(loaded)));
     };
-    try {
-        text_ = std::async(std::launch::async, load).share();
-    } catch (const std::system_error&) {
-        text_ = std::async(std::launch::deferred, load).share();
-    }
+    text_ = startedBeside(load).share();
 }
 
 const TextModels& AnalysisModels::text() const {

@@ -1,11 +1,10 @@
 #include "vision/photo_analysis.hpp"
 
 #include "vision/faces.hpp"
+#include "vision/started_beside.hpp"
 
 #include <algorithm>
 #include <exception>
-#include <future>
-#include <system_error>
 
 namespace modaro::vision {
 
@@ -92,12 +91,7 @@ nlohmann::json analyzePhoto(const Bitmap& photo, const AnalysisSteps& steps) {
     // The text step shares nothing with the face and body steps: it runs beside them, which
     // on two cores takes about a third off a cold analysis (model loading is mostly one
     // thread's work).
-    std::future<std::vector<TextLine>> pendingText;
-    try {
-        pendingText = std::async(std::launch::async, steps.text);
-    } catch (const std::system_error&) {
-        pendingText = std::async(std::launch::deferred, steps.text);
-    }
+    auto pendingText = startedBeside(steps.text);
 
     std::optional<std::string> faceError, bodyError, textError;
     std::vector<DetectorRect> faces;
