@@ -15,7 +15,6 @@ import subprocess
 import sys
 import threading
 import unittest
-import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -25,7 +24,7 @@ if __name__ == "__main__":
     rerun_in_private_network()
 
 from launcher_e2e import (ARTIFACTS, HeadlessDesktop, ServiceOnPort, port_open,  # noqa: E402
-                          open_workbench, wait_until)
+                          open_workbench, post_json, wait_until)
 
 BELL_LISTENER = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("MODARO_BELL_LISTENER", "")
 SCREENSHOTS = os.environ.get("MODARO_MENUS_SCREENSHOTS", ARTIFACTS)
@@ -34,12 +33,8 @@ os.makedirs(SCREENSHOTS, exist_ok=True)
 AWKWARD_ID = 'p"1\\2\n春季 ✓'
 
 
-def test_call(path, body=None, timeout=5.0):
-    request = urllib.request.Request(f"http://127.0.0.1:9786/__test/{path}",
-                                     data=json.dumps({} if body is None else body).encode(),
-                                     headers={"Content-Type": "application/json"}, method="POST")
-    with urllib.request.urlopen(request, timeout=timeout) as answer:
-        return json.loads(answer.read().decode())
+def test_call(path, body=None):
+    return post_json("__test/" + path, body, timeout=5.0)
 
 
 class Bells:

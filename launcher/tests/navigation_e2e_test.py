@@ -10,7 +10,6 @@ namespace, so the workbench port it uses is its own."""
 import json
 import os
 import unittest
-import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -20,9 +19,9 @@ if __name__ == "__main__":
     rerun_in_private_network()
 
 from launcher_e2e import (ARTIFACTS, HeadlessDesktop, LauncherRun, ServiceOnPort,  # noqa: E402
-                          WaitTimeout, WorkbenchPort, colour_count, port_open, wait_until)
+                          WaitTimeout, WorkbenchPort, colour_count, port_open, post_json,
+                          WORKBENCH, wait_until)
 
-WORKBENCH = "http://127.0.0.1:9786/"
 GUIDE = "拍摄指南"
 PREVIEW = "衣境 · 预览"
 SAVE_TITLE = "存储下载的文件"
@@ -30,12 +29,8 @@ FAILED = "无法保存文件"
 SAMPLE_TEXT = "Sample download from the Modaro sample workbench.\n样例下载文件。\n"
 
 
-def test_call(path, body=None, timeout=5.0):
-    request = urllib.request.Request(f"{WORKBENCH}__test/{path}",
-                                     data=json.dumps({} if body is None else body).encode(),
-                                     headers={"Content-Type": "application/json"}, method="POST")
-    with urllib.request.urlopen(request, timeout=timeout) as answer:
-        return json.loads(answer.read().decode())
+def test_call(path, body=None):
+    return post_json("__test/" + path, body, timeout=5.0)
 
 
 def install_recording_opener(home):
