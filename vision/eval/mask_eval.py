@@ -100,6 +100,15 @@ def backgrounds():
     return result
 
 
+GRASS_MARGIN = 15
+
+
+def grass(rgb):
+    """Where a photo shows the pitch: green above both red and blue by GRASS_MARGIN."""
+    r, g, b = rgb[:, :, 0], rgb[:, :, 1], rgb[:, :, 2]
+    return (g > r + GRASS_MARGIN) & (g > b + GRASS_MARGIN)
+
+
 def person_layers(people):
     """(name, rgb, alpha) of each person scaled and placed on the canvas."""
     w, h = CANVAS
@@ -118,6 +127,10 @@ def person_layers(people):
             alpha = np.zeros((h, w), np.float32)
             photo = read_rgb(path, (pw, ph)).astype(np.float32)
             shape = polygon_alpha([(x * scale, y * scale) for x, y in spec["outline"]], pw, ph)
+            if "grass_from_row" in spec:
+                pitch = grass(photo)
+                pitch[:round(spec["grass_from_row"] * scale)] = False
+                shape[pitch] = 0
             # Clip to the canvas.
             cx0, cy0 = max(0, ox), max(0, oy)
             cx1, cy1 = min(w, ox + pw), min(h, oy + ph)
