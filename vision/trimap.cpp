@@ -6,10 +6,12 @@
 #include <array>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace modaro::vision {
 
-std::optional<PixelRect> segmentationWindow(const Matte& coarse, int photoWidth, int photoHeight) {
+std::optional<PixelRect> segmentationWindow(const Matte& coarse, int photoWidth, int photoHeight,
+                                            const std::vector<Limb>& limbs) {
     int x0 = coarse.width, y0 = coarse.height, x1 = -1, y1 = -1;
     for (int y = 0; y < coarse.height; ++y) {
         for (int x = 0; x < coarse.width; ++x) {
@@ -26,14 +28,39 @@ std::optional<PixelRect> segmentationWindow(const Matte& coarse, int photoWidth,
     }
     const double sx = static_cast<double>(photoWidth) / coarse.width;
     const double sy = static_cast<double>(photoHeight) / coarse.height;
-    const double left = x0 * sx, right = (x1 + 1) * sx;
-    const double top = y0 * sy, bottom = (y1 + 1) * sy;
+    double left = x0 * sx, right = (x1 + 1) * sx;
+    double top = y0 * sy, bottom = (y1 + 1) * sy;
+    for (const auto& limb : limbs) {
+        left = std::min({left, limb.x0, limb.x1});
+        right = std::max({right, limb.x0, limb.x1});
+        top = std::min({top, limb.y0, limb.y1});
+        bottom = std::max({bottom, limb.y0, limb.y1});
+    }
     const double margin = windowMargin * std::max(right - left, bottom - top);
     const int l = std::clamp(static_cast<int>(std::floor(left - margin)), 0, photoWidth - 1);
     const int t = std::clamp(static_cast<int>(std::floor(top - margin)), 0, photoHeight - 1);
     const int r = std::clamp(static_cast<int>(std::ceil(right + margin)), l + 1, photoWidth);
     const int b = std::clamp(static_cast<int>(std::ceil(bottom + margin)), t + 1, photoHeight);
     return PixelRect{l, t, r - l, b - t};
+}
+
+bool poseOnMatte(const std::vector<Keypoint>& keypoints, const Matte& coarse, int photoWidth,
+                 int photoHeight) {
+    if (coarse.width <= 0 || coarse.height <= 0 || photoWidth <= 0 || photoHeight <= 0) {
+        return false;
+    }
+    int found = 0, onMatte = 0;
+    for (const auto& point : keypoints) {
+        if (point.score < limbScore) {
+            continue;
+        }
+        ++found;
+        const int x = static_cast<int>(std::floor(point.x * coarse.width / photoWidth));
+        const int y = static_cast<int>(std::floor(point.y * coarse.height / photoHeight));
+        onMatte +=
+            x >= 0 && y >= 0 && x < coarse.width && y < coarse.height && coarse.at(x, y) >= 0.5f;
+    }
+    return found > 0 && 2 * onMatte >= found;
 }
 
 std::vector<float> distanceTo(const std::vector<bool>& inside, int width, int height) {
@@ -88,7 +115,7 @@ std::vector<float> distanceTo(const std::vector<bool>& inside, int width, int he
     return d;
 }
 
-std::vector<Limb> limbsOf(const std::vector<Keypoint>& keypoints) {
+std::vector<Limb> limbsOf(const std::vector<Keypoint>& keypoints, float minimumScore) {
     // COCO joints: shoulders 5, 6; elbows 7, 8; wrists 9, 10; hips 11, 12; knees 13, 14;
     // ankles 15, 16.
     static constexpr std::array<std::pair<int, int>, 12> segments = {{
@@ -108,7 +135,7 @@ std::vector<Limb> limbsOf(const std::vector<Keypoint>& keypoints) {
     std::vector<Limb> limbs;
     for (const auto& [a, b] : segments) {
         if (static_cast<std::size_t>(std::max(a, b)) < keypoints.size() &&
-            keypoints[a].score >= limbScore && keypoints[b].score >= limbScore) {
+            keypoints[a].score >= minimumScore && keypoints[b].score >= minimumScore) {
             double x1 = keypoints[b].x, y1 = keypoints[b].y;
             // Forearms and shins go on into the hand and the foot.
             const bool extremity = b == 9 || b == 10 || b == 15 || b == 16;
@@ -120,6 +147,52 @@ std::vector<Limb> limbsOf(const std::vector<Keypoint>& keypoints) {
         }
     }
     return limbs;
+}
+
+PoseFigure figureOf(const std::vector<Keypoint>& keypoints) {
+    PoseFigure figure;
+    figure.limbs = limbsOf(keypoints);
+    constexpr int leftShoulder = 5, rightShoulder = 6, leftHip = 11, rightHip = 12;
+    const auto found = [&](int joint, float score) {
+        return static_cast<std::size_t>(joint) < keypoints.size() &&
+               keypoints[joint].score >= score;
+    };
+    if (!found(leftShoulder, limbScore) || !found(rightShoulder, limbScore)) {
+        return figure;
+    }
+    const auto& l = keypoints[leftShoulder];
+    const auto& r = keypoints[rightShoulder];
+    figure.shoulderWidth = std::hypot(l.x - r.x, l.y - r.y);
+    figure.skeleton = limbsOf(keypoints, skeletonScore);
+    for (const auto& [a, b] :
+         {std::pair{leftShoulder, rightHip}, std::pair{rightShoulder, leftHip}}) {
+        if (found(a, skeletonScore) && found(b, skeletonScore)) {
+            figure.skeleton.push_back(
+                {keypoints[a].x, keypoints[a].y, keypoints[b].x, keypoints[b].y});
+        }
+    }
+    // The head's joints come first: nose, eyes, ears.
+    constexpr int headJoints = 5;
+    for (int joint = 0; joint < headJoints; ++joint) {
+        if (found(joint, limbScore)) {
+            const auto& p = keypoints[joint];
+            figure.skeleton.push_back({p.x, p.y, p.x, p.y});
+        }
+    }
+    figure.skeleton.insert(figure.skeleton.end(), figure.limbs.begin(), figure.limbs.end());
+    return figure;
+}
+
+PoseFigure figureInWindow(const PoseFigure& figure, const PixelRect& window, double scale) {
+    const auto moved = [&](const std::vector<Limb>& limbs) {
+        std::vector<Limb> out;
+        for (const auto& limb : limbs) {
+            out.push_back({(limb.x0 - window.x) * scale, (limb.y0 - window.y) * scale,
+                           (limb.x1 - window.x) * scale, (limb.y1 - window.y) * scale});
+        }
+        return out;
+    };
+    return {moved(figure.limbs), moved(figure.skeleton), figure.shoulderWidth * scale};
 }
 
 namespace {
@@ -148,34 +221,50 @@ void markSegment(std::vector<bool>& marked, int w, int h, const Limb& limb, doub
 
 } // namespace
 
-Trimap trimapFromMatte(const Matte& matte, const std::vector<Limb>& limbs) {
+Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure) {
     const int w = matte.width, h = matte.height;
     const std::size_t n = matte.values.size();
     const double longer = std::max(w, h);
+    const double halfWidth = std::max(1.0, limbHalfWidth * longer);
     std::vector<bool> onLimb(n, false);
-    for (const auto& limb : limbs) {
-        markSegment(onLimb, w, h, limb, std::max(1.0, limbHalfWidth * longer));
+    for (const auto& limb : figure.limbs) {
+        markSegment(onLimb, w, h, limb, halfWidth);
     }
-    std::vector<bool> subject(n), outside(n), seen(n);
+    std::vector<bool> subject(n), outside(n);
     for (std::size_t i = 0; i < n; ++i) {
         subject[i] = matte.values[i] >= 0.5f;
         outside[i] = !subject[i];
-        seen[i] = subject[i] || onLimb[i];
     }
     const auto depth = distanceTo(outside, w, h);
-    const auto away = distanceTo(seen, w, h);
-    const double inset = sureInset * longer, reach = subjectReach * longer;
+    const auto fromMatte = distanceTo(subject, w, h);
+    const auto fromLimbs = distanceTo(onLimb, w, h);
+    std::vector<float> fromSkeleton;
+    if (figure.shoulderWidth > 0) {
+        std::vector<bool> onSkeleton(n, false);
+        for (const auto& limb : figure.skeleton) {
+            markSegment(onSkeleton, w, h, limb, halfWidth);
+        }
+        fromSkeleton = distanceTo(onSkeleton, w, h);
+    }
+    const auto beyond = [&](std::size_t i, double reach) {
+        return !fromSkeleton.empty() && fromSkeleton[i] > reach * figure.shoulderWidth;
+    };
+    const double inset = sureInset * longer, limbBand = limbReach * longer;
+    const double matteBand = (figure.limbs.empty() ? matteReach : outlineReach) * longer;
     Trimap trimap(w, h);
     for (std::size_t i = 0; i < n; ++i) {
-        if (onLimb[i]) {
+        if (beyond(i, bodyReach)) {
+            trimap.labels[i] = TrimapLabel::background;
+        } else if (onLimb[i]) {
             trimap.labels[i] = TrimapLabel::subject;
         } else if (subject[i]) {
-            trimap.labels[i] = matte.values[i] >= sureSubjectLevel && depth[i] > inset
-                                   ? TrimapLabel::subject
-                                   : TrimapLabel::probableSubject;
+            const bool sure = matte.values[i] >= sureSubjectLevel && depth[i] > inset &&
+                              !beyond(i, sureBodyReach);
+            trimap.labels[i] = sure ? TrimapLabel::subject : TrimapLabel::probableSubject;
         } else {
-            trimap.labels[i] =
-                away[i] > reach ? TrimapLabel::background : TrimapLabel::probableBackground;
+            trimap.labels[i] = fromMatte[i] > matteBand && fromLimbs[i] > limbBand
+                                   ? TrimapLabel::background
+                                   : TrimapLabel::probableBackground;
         }
     }
     return trimap;
@@ -244,34 +333,43 @@ bool holdsBoth(const Trimap& trimap) {
 
 } // namespace
 
+namespace {
+
+// The figure of the matte's person (photo pixels), from the pose model's look at a square
+// around the window; nothing when the pose is someone else's.
+PoseFigure figureOnMatte(const Matte& coarse, const Bitmap& photo, const PixelRect& window,
+                         const PoseModelCall& pose) {
+    const double side = poseContext * std::max(window.width, window.height);
+    const SquareRegion square{window.x + (window.width - side) / 2,
+                              window.y + (window.height - side) / 2, side};
+    const Bitmap input = warp(photo,
+                              regionTransform(square.left, square.top, square.size, square.size,
+                                              poseInputSize, poseInputSize),
+                              poseInputSize, poseInputSize);
+    const auto keypoints = keypointsInPhoto(pose(input), square);
+    if (!poseOnMatte(keypoints, coarse, photo.width, photo.height)) {
+        return {};
+    }
+    return figureOf(keypoints);
+}
+
+} // namespace
+
 Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
                            const ColourSegmentation& segmentation, const PoseModelCall& pose) {
     if (!segmentation) {
         return coarse;
     }
-    const auto window = segmentationWindow(coarse, photo.width, photo.height);
-    if (!window) {
+    const auto matteWindow = segmentationWindow(coarse, photo.width, photo.height);
+    if (!matteWindow) {
         return coarse;
     }
+    const auto figure = pose ? figureOnMatte(coarse, photo, *matteWindow, pose) : PoseFigure{};
+    const auto window = segmentationWindow(coarse, photo.width, photo.height, figure.limbs);
     const auto [w, h] = boundedSize(window->width, window->height, segmentationSide);
-    std::vector<Limb> limbs;
-    if (pose) {
-        const double side = std::max(window->width, window->height);
-        const SquareRegion square{window->x + (window->width - side) / 2,
-                                  window->y + (window->height - side) / 2, side};
-        const double sx = static_cast<double>(w) / window->width;
-        const double sy = static_cast<double>(h) / window->height;
-        const Bitmap input = warp(photo,
-                                  regionTransform(square.left, square.top, square.size, square.size,
-                                                  poseInputSize, poseInputSize),
-                                  poseInputSize, poseInputSize);
-        for (const auto& limb : limbsOf(keypointsInPhoto(pose(input), square))) {
-            limbs.push_back({(limb.x0 - window->x) * sx, (limb.y0 - window->y) * sy,
-                             (limb.x1 - window->x) * sx, (limb.y1 - window->y) * sy});
-        }
-    }
     const auto trimap =
-        trimapFromMatte(matteInWindow(coarse, *window, photo.width, photo.height, w, h), limbs);
+        trimapFromMatte(matteInWindow(coarse, *window, photo.width, photo.height, w, h),
+                        figureInWindow(figure, *window, static_cast<double>(w) / window->width));
     if (!holdsBoth(trimap)) {
         return coarse;
     }

@@ -41,12 +41,47 @@ struct Trimap {
 using ColourSegmentation =
     std::function<std::optional<Trimap>(const Bitmap& picture, const Trimap& trimap)>;
 
+// A limb the pose model found: the segment between two joints (pixels).
+struct Limb {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const Limb&) const = default;
+};
+// The segments of the body (arms, legs, shoulders, hips and the trunk's sides) whose two
+// joints both score at least `minimumScore`: where the person surely is (at limbScore),
+// even where the person matte lost an outstretched arm or leg.
+inline constexpr float limbScore = 0.3f;
+// A forearm's segment goes on past the wrist, and a shin's past the ankle, by this share of
+// its length: the hand and the foot.
+inline constexpr double extremityShare = 0.25;
+std::vector<Limb> limbsOf(const std::vector<Keypoint>& keypoints, float minimumScore = limbScore);
+
+// What the pose says of the person. The limbs are sure subject. The skeleton (the limbs,
+// every segment found at least at skeletonScore, the trunk's diagonals and the head's
+// points) bounds the body: a body reaches no farther than bodyReach shoulder widths from
+// it, and the person matte is sure of it only within sureBodyReach shoulder widths. This
+// is what keeps an orange in the background beside an orange suit that the person matte
+// takes in with it. The shoulder width is 0 (no bound) unless both shoulders are found.
+inline constexpr float skeletonScore = 0.1f;
+inline constexpr double bodyReach = 0.75;
+inline constexpr double sureBodyReach = 0.225;
+struct PoseFigure {
+    std::vector<Limb> limbs;
+    std::vector<Limb> skeleton;
+    double shoulderWidth = 0;
+    bool operator==(const PoseFigure&) const = default;
+};
+PoseFigure figureOf(const std::vector<Keypoint>& keypoints);
+// The figure seen through a window (pixels of the photo) shrunk to `scale`.
+PoseFigure figureInWindow(const PoseFigure& figure, const PixelRect& window, double scale);
+
 // The part of the photo the segmentation looks at: the box of the coarse matte's subject
-// (value at least one half; the matte stretched over the photo), grown on every side by
-// windowMargin of the box's longer side for the limbs the matte lost, within the photo.
-// Nothing when the matte has no subject.
+// (value at least one half; the matte stretched over the photo) and of the limbs (photo
+// pixels), grown on every side by windowMargin of the box's longer side for what the matte
+// lost beyond them (hands, feet, hair), within the photo. Nothing when the matte has no
+// subject.
 inline constexpr double windowMargin = 0.15;
-std::optional<PixelRect> segmentationWindow(const Matte& coarse, int photoWidth, int photoHeight);
+std::optional<PixelRect> segmentationWindow(const Matte& coarse, int photoWidth, int photoHeight,
+                                            const std::vector<Limb>& limbs = {});
 
 // The segmentation works on the window shrunk to at most segmentationSide pixels on its
 // longer side: its colour models need no more, and its time grows with the pixels.
@@ -55,30 +90,30 @@ inline constexpr int segmentationSide = 720;
 // together at this size; a third and fourth moved the outline little.
 inline constexpr int segmentationRounds = 2;
 
-// A limb the pose model found: the segment between two joints (pixels).
-struct Limb {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool operator==(const Limb&) const = default;
-};
-// The segments of the body (arms, legs, shoulders, hips and the trunk's sides) whose two
-// joints both score at least limbScore: where the person surely is, even where the person
-// matte lost an outstretched arm or leg.
-inline constexpr float limbScore = 0.3f;
-// A forearm's segment goes on past the wrist, and a shin's past the ankle, by this share of
-// its length: the hand and the foot.
-inline constexpr double extremityShare = 0.25;
-std::vector<Limb> limbsOf(const std::vector<Keypoint>& keypoints);
+// The pose model looks at a square around the matte's window grown by poseContext, so that
+// an arm or a leg the matte lost lies in what it sees, and not cut off at its edge.
+inline constexpr double poseContext = 1.5;
 
-// The trimap of a coarse matte at the segmentation's size. The matte's subject (at least one
-// half) deeper inside than sureInset of the picture's longer side, and at least
-// sureSubjectLevel, is sure subject, and so is every pixel within limbHalfWidth of the
-// longer side from a limb; what lies farther than subjectReach of the longer side from
-// both is sure background; in between the matte's own side is probable.
+// Whether a pose is the matte's person and not someone beside them: at least half of the
+// joints it found (score at least limbScore; photo pixels) lie on the matte's subject.
+bool poseOnMatte(const std::vector<Keypoint>& keypoints, const Matte& coarse, int photoWidth,
+                 int photoHeight);
+
+// The trimap of a coarse matte at the segmentation's size (the figure in its pixels):
+// - sure subject: every pixel within limbHalfWidth of the longer side from a limb, and the
+//   matte's subject that is at least sureSubjectLevel, deeper inside than sureInset of the
+//   longer side and (with a shoulder width) within sureBodyReach of the skeleton;
+// - sure background: anything beyond bodyReach of the skeleton, and what lies farther than
+//   limbReach from the limbs and than matteReach from the matte's subject (outlineReach
+//   when there are limbs: they, not a wide band, bring back what the matte lost);
+// - probable: the rest, on the matte's side.
 inline constexpr double sureInset = 0.02;
-inline constexpr double subjectReach = 0.1;
 inline constexpr float sureSubjectLevel = 0.8f;
 inline constexpr double limbHalfWidth = 0.006;
-Trimap trimapFromMatte(const Matte& matte, const std::vector<Limb>& limbs = {});
+inline constexpr double limbReach = 0.05;
+inline constexpr double matteReach = 0.1;
+inline constexpr double outlineReach = 0.03;
+Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure = {});
 
 // The distance of every pixel from the nearest pixel where `inside` holds (0 on them),
 // in pixels (chamfer 3-4, within 8 % of the true distance); a large value when none does.
@@ -91,7 +126,8 @@ Matte segmentedMatte(const Trimap& decided, const PixelRect& window, int photoWi
 
 // The coarse matte re-drawn by the segmentation on the photo, or the coarse matte itself
 // when the segmentation cannot decide or there is no subject. With a pose model, the limbs
-// of the person in the square around the window seed the segmentation.
+// of the matte's person seed the segmentation and widen its window, and its skeleton
+// bounds it.
 Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
                            const ColourSegmentation& segmentation, const PoseModelCall& pose = {});
 

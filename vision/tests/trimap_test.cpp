@@ -2,6 +2,7 @@
 // it looks and at what size, and how its answer becomes the coarse matte again.
 #include "vision/trimap.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -97,20 +98,98 @@ TEST(LimbsOf, SegmentsWhoseJointsBothScore) {
     EXPECT_EQ(limbsOf(std::vector<Keypoint>(10, Keypoint{1, 1, 1.0f})).size(), 4u);
 }
 
-TEST(TrimapFromMatte, ALimbTheMatteLostIsSureAndWidensWhatIsProbable) {
+TEST(TrimapFromMatte, ALimbTheMatteLostIsSureAndWhatIsProbableHugsLimbsAndOutline) {
     // The body 30..70 x 30..70 of 200 x 100; an arm from (70, 50) to (150, 50): sure subject
-    // within 1.2 pixels of it, probable within 20 of it.
+    // within 1.2 pixels of it, probable within 10 of it and within 6 of the body.
     const auto matte = rectMatte(200, 100, 30, 30, 70, 70);
-    const auto trimap = trimapFromMatte(matte, {{70, 50, 150, 50}});
+    const auto trimap = trimapFromMatte(matte, PoseFigure{{{70, 50, 150, 50}}});
     expectLabels(trimap, {
                              {"on the arm", 120, 50, subject},
                              {"at the arm's end", 149, 49, subject},
                              {"beside the arm", 120, 55, probableBackground},
-                             {"beyond the hand", 165, 50, probableBackground},
+                             {"just beyond the hand", 157, 50, probableBackground},
                              {"far from the arm", 120, 80, background},
                              {"far beyond the hand", 180, 50, background},
                              {"the body", 50, 50, subject},
+                             {"beside the body", 25, 50, probableBackground},
+                             // Probable without a pose (within 20 of the body).
+                             {"off the body", 78, 18, background},
                          });
+    EXPECT_EQ(trimapFromMatte(matte).at(78, 18), probableBackground);
+}
+
+TEST(FigureOf, LimbsSureSkeletonLooseAndTheShoulderWidth) {
+    // Shoulders 40 apart; the left arm sure; the right elbow and wrist loosely found; the nose.
+    std::vector<Keypoint> keypoints(17, Keypoint{0, 0, 0.05f});
+    keypoints[0] = {30, 0, 0.9f};
+    keypoints[5] = {10, 10, 0.9f};
+    keypoints[6] = {50, 10, 0.9f};
+    keypoints[7] = {10, 40, 0.9f};
+    keypoints[8] = {50, 40, 0.15f};
+    keypoints[10] = {50, 60, 0.15f};
+    const auto figure = figureOf(keypoints);
+    EXPECT_DOUBLE_EQ(figure.shoulderWidth, 40);
+    EXPECT_EQ(figure.limbs, (std::vector<Limb>{{10, 10, 10, 40}, {10, 10, 50, 10}}));
+    const auto has = [&](const Limb& limb) {
+        return std::find(figure.skeleton.begin(), figure.skeleton.end(), limb) !=
+               figure.skeleton.end();
+    };
+    EXPECT_TRUE(has({50, 10, 50, 40})) << "a loosely found upper arm";
+    EXPECT_TRUE(has({50, 40, 50, 65})) << "a loosely found forearm, into the hand";
+    EXPECT_TRUE(has({30, 0, 30, 0})) << "the nose";
+    EXPECT_TRUE(has({10, 10, 10, 40})) << "the sure limbs";
+
+    // Without both shoulders there is no measure of the body, so no bound.
+    keypoints[6].score = 0.2f;
+    const auto unbounded = figureOf(keypoints);
+    EXPECT_EQ(unbounded.shoulderWidth, 0);
+    EXPECT_TRUE(unbounded.skeleton.empty());
+    EXPECT_EQ(unbounded.limbs, (std::vector<Limb>{{10, 10, 10, 40}}));
+}
+
+TEST(TrimapFromMatte, TheSkeletonBoundsWhatTheMatteTakesIn) {
+    // A person's matte 20..60 x 10..90 of 200 x 100 that runs on into an orange 60..180 x
+    // 30..90; the skeleton is the trunk's middle (40, 20)..(40, 80), shoulders 40 wide: the
+    // matte is sure within 9 pixels of it, and nothing beyond 30 is the person's.
+    Matte matte = rectMatte(200, 100, 20, 10, 60, 90);
+    for (int y = 30; y < 90; ++y) {
+        for (int x = 60; x < 180; ++x) {
+            matte.at(x, y) = 1.0f;
+        }
+    }
+    PoseFigure figure{{{40, 20, 40, 80}}, {{40, 20, 40, 80}}, 40};
+    const auto trimap = trimapFromMatte(matte, figure);
+    expectLabels(trimap, {
+                             {"on the skeleton", 40, 50, subject},
+                             {"near the skeleton", 47, 50, subject},
+                             {"the matte, not sure so far off", 60, 50, probableSubject},
+                             {"the orange, beyond a body's reach", 100, 50, background},
+                         });
+    // Without a shoulder width the matte is believed.
+    figure.shoulderWidth = 0;
+    EXPECT_EQ(trimapFromMatte(matte, figure).at(100, 50), subject);
+}
+
+TEST(PoseOnMatte, AtLeastHalfOfTheFoundJointsLieOnTheSubject) {
+    // The subject covers the left half of a 100 x 100 photo (a 10 x 10 matte).
+    const auto matte = rectMatte(10, 10, 0, 0, 5, 10);
+    const Keypoint on{20, 50, 0.9f}, off{80, 50, 0.9f}, unsure{80, 50, 0.1f};
+    struct Case {
+        const char* name;
+        std::vector<Keypoint> keypoints;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"all on", {on, on, on}, true},
+        {"half on", {on, off}, true},
+        {"someone beside them", {on, off, off}, false},
+        {"unsure joints do not count", {on, unsure, unsure}, true},
+        {"nothing found", {unsure}, false},
+        {"off the photo", {{-20, 50, 0.9f}}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(poseOnMatte(c.keypoints, matte, 100, 100), c.expected) << c.name;
+    }
 }
 
 TEST(SegmentationWindow, SubjectBoxGrownForLostLimbsWithinThePhoto) {
@@ -132,6 +211,12 @@ TEST(SegmentationWindow, SubjectBoxGrownForLostLimbsWithinThePhoto) {
     for (const auto& c : cases) {
         EXPECT_EQ(segmentationWindow(c.coarse, c.photoWidth, c.photoHeight), c.expected) << c.name;
     }
+    // An arm the matte lost, out to x = 80: the box 40..80 x 40..60, grown by 0.15 x 40 = 6.
+    EXPECT_EQ(segmentationWindow(rectMatte(10, 10, 4, 4, 6, 6), 100, 100, {{55, 50, 80, 50}}),
+              (PixelRect{34, 34, 52, 32}));
+    // No limbs: the same as without.
+    EXPECT_EQ(segmentationWindow(rectMatte(10, 10, 4, 4, 6, 6), 100, 100, {}),
+              (PixelRect{37, 37, 26, 26}));
 }
 
 TEST(SegmentedMatte, TheAnswerLandsOnItsWindowAtTheSegmentationsScale) {
@@ -195,36 +280,58 @@ TEST(SegmentedPersonMatte, TheSegmentationSeesABoundedWindowAndRedrawsTheOutline
     EXPECT_LT(redrawn.at(650, 500), 0.5f);
 }
 
-TEST(SegmentedPersonMatte, TheLimbsOfThePoseInTheWindowsSquareAreSureSubject) {
-    // The window is x 280..720, y 80..1120 of the photo; its square is 1040 pixels from
-    // (-20, 80). The pose model finds the arm from the shoulder (600, 420) to the wrist
-    // (690, 420), which the coarse matte lost.
+TEST(SegmentedPersonMatte, TheLimbsOfThePersonsPoseAreSureAndWidenTheWindow) {
+    // The matte's window is x 280..720, y 80..1120 of the photo; the pose model looks at the
+    // square 1.5 times its longer side around it: 1560 pixels from (-280, -180). The matte
+    // lost the arm, which the pose finds from the shoulder (590, 420) to the wrist (690, 420);
+    // with the hand the arm reaches 701, and the window grows to 280..822.
     const auto photo = figure(1000, 1200);
     const auto coarse = rectMatte(100, 120, 40, 20, 60, 100);
-    const PoseModelCall pose = [](const Bitmap& input) {
-        EXPECT_EQ(input.width, poseInputSize);
-        EXPECT_EQ(input.height, poseInputSize);
-        std::vector<float> out(17 * 3, 0.0f);
-        const auto joint = [&](int j, double x, double y) {
-            out[j * 3] = static_cast<float>((y - 80) / 1040);
-            out[j * 3 + 1] = static_cast<float>((x + 20) / 1040);
-            out[j * 3 + 2] = 0.8f;
-        };
-        joint(6, 600, 420);
-        joint(8, 645, 420);
-        joint(10, 690, 420);
-        return out;
+    struct Joint {
+        int joint;
+        double x, y;
     };
-    for (const bool withPose : {true, false}) {
+    const auto poseOf = [](std::vector<Joint> joints) {
+        return PoseModelCall{[joints](const Bitmap& input) {
+            EXPECT_EQ(input.width, poseInputSize);
+            EXPECT_EQ(input.height, poseInputSize);
+            std::vector<float> out(17 * 3, 0.0f);
+            for (const auto& j : joints) {
+                out[j.joint * 3] = static_cast<float>((j.y + 180) / 1560);
+                out[j.joint * 3 + 1] = static_cast<float>((j.x + 280) / 1560);
+                out[j.joint * 3 + 2] = 0.8f;
+            }
+            return out;
+        }};
+    };
+    const std::vector<Joint> trunk = {{5, 450, 420}, {6, 590, 420}, {11, 450, 900}, {12, 590, 900}};
+    auto withArm = trunk;
+    withArm.insert(withArm.end(), {{8, 645, 420}, {10, 690, 420}});
+    // Someone beside the person: every joint off the matte.
+    const std::vector<Joint> beside = {{5, 750, 420}, {6, 850, 420}, {8, 650, 420}, {10, 690, 420}};
+    struct Case {
+        const char* name;
+        PoseModelCall pose;
+        int pictureWidth;
+        TrimapLabel onArm;
+    };
+    const std::vector<Case> cases = {
+        {"the person's pose", poseOf(withArm), 375, subject},
+        {"no pose model", PoseModelCall{}, 305, probableBackground},
+        {"someone else's pose", poseOf(beside), 305, probableBackground},
+    };
+    for (const auto& c : cases) {
         TrimapLabel onArm = background;
+        int width = 0;
         const ColourSegmentation look = [&](const Bitmap& picture, const Trimap& trimap) {
-            // (650, 420) in the window's picture of 305 x 720.
-            EXPECT_EQ(picture.width, 305);
+            width = picture.width;
+            // (650, 420) of the photo: both windows start at x 280, y 80, at about 0.69 of it.
             onArm = trimap.at(256, 235);
             return std::optional<Trimap>{};
         };
-        segmentedPersonMatte(coarse, photo, look, withPose ? pose : PoseModelCall{});
-        EXPECT_EQ(onArm, withPose ? subject : probableBackground) << withPose;
+        segmentedPersonMatte(coarse, photo, look, c.pose);
+        EXPECT_EQ(width, c.pictureWidth) << c.name;
+        EXPECT_EQ(onArm, c.onArm) << c.name;
     }
 }
 
