@@ -157,12 +157,11 @@ PoseFigure figureOf(const std::vector<Keypoint>& keypoints) {
         return static_cast<std::size_t>(joint) < keypoints.size() &&
                keypoints[joint].score >= score;
     };
-    if (!found(leftShoulder, limbScore) || !found(rightShoulder, limbScore)) {
-        return figure;
+    if (found(leftShoulder, limbScore) && found(rightShoulder, limbScore)) {
+        const auto& l = keypoints[leftShoulder];
+        const auto& r = keypoints[rightShoulder];
+        figure.shoulderWidth = std::hypot(l.x - r.x, l.y - r.y);
     }
-    const auto& l = keypoints[leftShoulder];
-    const auto& r = keypoints[rightShoulder];
-    figure.shoulderWidth = std::hypot(l.x - r.x, l.y - r.y);
     figure.skeleton = limbsOf(keypoints, skeletonScore);
     for (const auto& [a, b] :
          {std::pair{leftShoulder, rightHip}, std::pair{rightShoulder, leftHip}}) {
@@ -237,24 +236,22 @@ Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure) {
     }
     const auto depth = distanceTo(outside, w, h);
     const auto fromMatte = distanceTo(subject, w, h);
-    const auto fromLimbs = distanceTo(onLimb, w, h);
-    std::vector<float> fromSkeleton;
-    if (figure.shoulderWidth > 0) {
-        std::vector<bool> onSkeleton(n, false);
-        for (const auto& limb : figure.skeleton) {
-            markSegment(onSkeleton, w, h, limb, halfWidth);
-        }
-        fromSkeleton = distanceTo(onSkeleton, w, h);
+    std::vector<bool> onSkeleton = onLimb;
+    for (const auto& limb : figure.skeleton) {
+        markSegment(onSkeleton, w, h, limb, halfWidth);
     }
+    const auto fromSkeleton = distanceTo(onSkeleton, w, h);
     const auto beyond = [&](std::size_t i, double reach) {
-        return !fromSkeleton.empty() && fromSkeleton[i] > reach * figure.shoulderWidth;
+        return figure.shoulderWidth > 0 && fromSkeleton[i] > reach * figure.shoulderWidth;
     };
     const double inset = sureInset * longer, limbBand = limbReach * longer;
     const double matteBand = (figure.limbs.empty() ? matteReach : outlineReach) * longer;
     Trimap trimap(w, h);
     for (std::size_t i = 0; i < n; ++i) {
         if (beyond(i, bodyReach)) {
-            trimap.labels[i] = TrimapLabel::background;
+            // What the matte takes in out there is for the colours to decide.
+            trimap.labels[i] =
+                subject[i] ? TrimapLabel::probableBackground : TrimapLabel::background;
         } else if (onLimb[i]) {
             trimap.labels[i] = TrimapLabel::subject;
         } else if (subject[i]) {
@@ -262,7 +259,7 @@ Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure) {
                               !beyond(i, sureBodyReach);
             trimap.labels[i] = sure ? TrimapLabel::subject : TrimapLabel::probableSubject;
         } else {
-            trimap.labels[i] = fromMatte[i] > matteBand && fromLimbs[i] > limbBand
+            trimap.labels[i] = fromMatte[i] > matteBand && fromSkeleton[i] > limbBand
                                    ? TrimapLabel::background
                                    : TrimapLabel::probableBackground;
         }
@@ -365,7 +362,7 @@ Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
         return coarse;
     }
     const auto figure = pose ? figureOnMatte(coarse, photo, *matteWindow, pose) : PoseFigure{};
-    const auto window = segmentationWindow(coarse, photo.width, photo.height, figure.limbs);
+    const auto window = segmentationWindow(coarse, photo.width, photo.height, figure.skeleton);
     const auto [w, h] = boundedSize(window->width, window->height, segmentationSide);
     const auto trimap =
         trimapFromMatte(matteInWindow(coarse, *window, photo.width, photo.height, w, h),

@@ -57,10 +57,12 @@ std::vector<Limb> limbsOf(const std::vector<Keypoint>& keypoints, float minimumS
 
 // What the pose says of the person. The limbs are sure subject. The skeleton (the limbs,
 // every segment found at least at skeletonScore, the trunk's diagonals and the head's
-// points) bounds the body: a body reaches no farther than bodyReach shoulder widths from
-// it, and the person matte is sure of it only within sureBodyReach shoulder widths. This
-// is what keeps an orange in the background beside an orange suit that the person matte
-// takes in with it. The shoulder width is 0 (no bound) unless both shoulders are found.
+// points) is where the body loosely is: the segmentation looks around it, and a body
+// reaches no farther than bodyReach shoulder widths from it. Beyond that reach what the
+// person matte took in is probable background, and within it the matte is sure of itself only up
+// to sureBodyReach shoulder widths: this keeps an orange in the background beside an
+// orange suit that the person matte takes in with it. Without both shoulders found the
+// shoulder width is 0, and there is no reach.
 inline constexpr float skeletonScore = 0.1f;
 inline constexpr double bodyReach = 0.75;
 inline constexpr double sureBodyReach = 0.225;
@@ -75,7 +77,7 @@ PoseFigure figureOf(const std::vector<Keypoint>& keypoints);
 PoseFigure figureInWindow(const PoseFigure& figure, const PixelRect& window, double scale);
 
 // The part of the photo the segmentation looks at: the box of the coarse matte's subject
-// (value at least one half; the matte stretched over the photo) and of the limbs (photo
+// (value at least one half; the matte stretched over the photo) and of the skeleton (photo
 // pixels), grown on every side by windowMargin of the box's longer side for what the matte
 // lost beyond them (hands, feet, hair), within the photo. Nothing when the matte has no
 // subject.
@@ -103,10 +105,11 @@ bool poseOnMatte(const std::vector<Keypoint>& keypoints, const Matte& coarse, in
 // - sure subject: every pixel within limbHalfWidth of the longer side from a limb, and the
 //   matte's subject that is at least sureSubjectLevel, deeper inside than sureInset of the
 //   longer side and (with a shoulder width) within sureBodyReach of the skeleton;
-// - sure background: anything beyond bodyReach of the skeleton, and what lies farther than
-//   limbReach from the limbs and than matteReach from the matte's subject (outlineReach
-//   when there are limbs: they, not a wide band, bring back what the matte lost);
-// - probable: the rest, on the matte's side.
+// - sure background: what lies farther than limbReach from the skeleton and than
+//   matteReach from the matte's subject (outlineReach when there are limbs: they, not a
+//   wide band, bring back what the matte lost), and what is not the matte's beyond
+//   bodyReach of the skeleton;
+// - probable: the rest, on the matte's side, except beyond bodyReach.
 inline constexpr double sureInset = 0.02;
 inline constexpr float sureSubjectLevel = 0.8f;
 inline constexpr double limbHalfWidth = 0.006;

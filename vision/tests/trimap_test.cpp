@@ -139,18 +139,21 @@ TEST(FigureOf, LimbsSureSkeletonLooseAndTheShoulderWidth) {
     EXPECT_TRUE(has({30, 0, 30, 0})) << "the nose";
     EXPECT_TRUE(has({10, 10, 10, 40})) << "the sure limbs";
 
-    // Without both shoulders there is no measure of the body, so no bound.
+    // Without both shoulders there is no measure of the body, so no reach; the skeleton
+    // still says where the body loosely is.
     keypoints[6].score = 0.2f;
     const auto unbounded = figureOf(keypoints);
     EXPECT_EQ(unbounded.shoulderWidth, 0);
-    EXPECT_TRUE(unbounded.skeleton.empty());
     EXPECT_EQ(unbounded.limbs, (std::vector<Limb>{{10, 10, 10, 40}}));
+    EXPECT_NE(std::find(unbounded.skeleton.begin(), unbounded.skeleton.end(), Limb{50, 10, 50, 40}),
+              unbounded.skeleton.end());
 }
 
 TEST(TrimapFromMatte, TheSkeletonBoundsWhatTheMatteTakesIn) {
     // A person's matte 20..60 x 10..90 of 200 x 100 that runs on into an orange 60..180 x
     // 30..90; the skeleton is the trunk's middle (40, 20)..(40, 80), shoulders 40 wide: the
-    // matte is sure within 9 pixels of it, and nothing beyond 30 is the person's.
+    // matte is sure within 9 pixels of it, and beyond 30 it is for the colours to decide
+    // and nothing else is the person's.
     Matte matte = rectMatte(200, 100, 20, 10, 60, 90);
     for (int y = 30; y < 90; ++y) {
         for (int x = 60; x < 180; ++x) {
@@ -163,11 +166,14 @@ TEST(TrimapFromMatte, TheSkeletonBoundsWhatTheMatteTakesIn) {
                              {"on the skeleton", 40, 50, subject},
                              {"near the skeleton", 47, 50, subject},
                              {"the matte, not sure so far off", 60, 50, probableSubject},
-                             {"the orange, beyond a body's reach", 100, 50, background},
+                             {"the orange, beyond a body's reach", 100, 50, probableBackground},
+                             {"just off the orange", 183, 50, background},
                          });
     // Without a shoulder width the matte is believed.
     figure.shoulderWidth = 0;
-    EXPECT_EQ(trimapFromMatte(matte, figure).at(100, 50), subject);
+    const auto unbounded = trimapFromMatte(matte, figure);
+    EXPECT_EQ(unbounded.at(100, 50), subject);
+    EXPECT_EQ(unbounded.at(183, 50), probableBackground);
 }
 
 TEST(PoseOnMatte, AtLeastHalfOfTheFoundJointsLieOnTheSubject) {
