@@ -328,10 +328,6 @@ bool holdsBoth(const Trimap& trimap) {
     return has(TrimapLabel::subject) && has(TrimapLabel::background);
 }
 
-} // namespace
-
-namespace {
-
 // The figure of the matte's person (photo pixels), from the pose model's look at a square
 // around the window; nothing when the pose is someone else's.
 PoseFigure figureOnMatte(const Matte& coarse, const Bitmap& photo, const PixelRect& window,
