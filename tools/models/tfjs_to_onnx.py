@@ -200,6 +200,19 @@ class Converter:
                            strides=attr(node, "strides", "list_i")[1:3])
         self.emit("Transpose", [pooled], [node["name"]], perm=[0, 2, 3, 1])
 
+    def max_pool(self, node):
+        if attr(node, "data_format", "s", "NHWC") != "NHWC":
+            raise ConversionError(f"{node['name']}: only NHWC is supported")
+        if attr(node, "padding", "s", "VALID") != "VALID":
+            raise ConversionError(f"{node['name']}: only VALID pooling is supported")
+        inputs = [i for i in node["input"] if not i.startswith("^")]
+        nchw = self.emit("Transpose", [self.value(inputs[0])], [self.fresh("nchw")],
+                         perm=[0, 3, 1, 2])
+        pooled = self.emit("MaxPool", [nchw], [self.fresh("pool")],
+                           kernel_shape=attr(node, "ksize", "list_i")[1:3],
+                           strides=attr(node, "strides", "list_i")[1:3])
+        self.emit("Transpose", [pooled], [node["name"]], perm=[0, 2, 3, 1])
+
     def transposed_convolution(self, node):
         """Conv2DBackpropInput (a transposed convolution) with a constant output size; the
         padding is the one TensorFlow's forward convolution of that size would use."""
@@ -310,6 +323,17 @@ class Converter:
             self.emit("GatherND", [values[0], indices], [name])
         elif op == "AvgPool":
             self.average_pool(node)
+        elif op == "MaxPool":
+            self.max_pool(node)
+        elif op == "Pad":
+            # TensorFlow's paddings are [[before, after]] per axis; ONNX wants all befores,
+            # then all afters.
+            paddings = self.const(inputs[1])
+            if paddings is None:
+                raise ConversionError(f"{name}: paddings are not a constant")
+            paddings = np.asarray(paddings, dtype=np.int64).reshape(-1, 2)
+            pads = np.concatenate([paddings[:, 0], paddings[:, 1]])
+            self.emit("Pad", [values[0], self.initializer(pads, "pads")], [name], mode="constant")
         elif op == "Conv2DBackpropInput":
             self.transposed_convolution(node)
         elif op == "ResizeBilinear":
@@ -349,7 +373,8 @@ def main(argv):
 
     def convert():
         weights = load_weights(model, os.path.dirname(os.path.abspath(source)))
-        outputs = [(name.partition(":")[0], spec,
+        # A signature names each output by its role or by its tensor; the tensor counts.
+        outputs = [(spec.get("name", name).partition(":")[0], spec,
                     [int(d["size"]) for d in spec["tensorShape"]["dim"]])
                    for name, spec in model["signature"]["outputs"].items()]
         return Converter(model, weights).convert(outputs)
