@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     const auto& photo = std::get<Bitmap>(decoded);
     mark("decode");
     Models models;
-    for (const auto& name : {faceDetectorModel, objectModel, personMatteModel, poseModel}) {
+    for (const auto& name :
+         {faceDetectorModel, objectModel, personMatteModel, poseModel, bodyMatteModel}) {
         models.get(name);
     }
     models.lines(objectLabels);

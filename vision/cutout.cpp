@@ -574,8 +574,8 @@ std::variant<Matte, PhotoVisionError> subjectMatte(const Bitmap& photo, CutoutMo
         return *error;
     }
     if (steps.choseAPerson && models.segmentation) {
-        coarse =
-            segmentedPersonMatte(std::get<Matte>(coarse), photo, models.segmentation, models.pose);
+        coarse = segmentedPersonMatte(std::get<Matte>(coarse), photo, models.segmentation,
+                                      models.pose, models.bodyMatte);
         if (stepDone) {
             stepDone("segmentation");
         }

@@ -30,7 +30,6 @@ inline constexpr int cutoutDetectionSize = 2200;
 // The person matte model: a square picture of personMatteInputSize pixels in, one value
 // from 0 to 1 per input pixel out (rows top to bottom).
 inline constexpr int personMatteInputSize = 256;
-using PersonMatteCall = std::function<std::vector<float>(const Bitmap& input)>;
 
 // The detectors a cut-out asks: faces (detector rectangles) and objects of the photo it is
 // given, and the person matte of a square picture; the colour segmentation that re-draws a
@@ -44,6 +43,9 @@ struct CutoutModels {
     ColourSegmentation segmentation = {};
     // The pose model, whose limbs seed the segmentation (none: the matte alone does).
     PoseModelCall pose = {};
+    // The body matte (a whole body with its limbs, on a square like the person matte's),
+    // which the segmentation starts from (none: the person matte).
+    PersonMatteCall bodyMatte = {};
 };
 
 // Width and height of a picture of width x height shrunk so that its longer side is at

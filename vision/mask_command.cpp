@@ -20,7 +20,8 @@ CutoutModels cutoutModels(Models& models) {
             [](const Bitmap& picture, const Trimap& trimap) {
                 return grabCut(picture, trimap, segmentationRounds);
             },
-            poseModelCall(models)};
+            poseModelCall(models),
+            bodyMatteModelCall(models)};
 }
 
 RunOutcome maskCommand(const Command& command) {
@@ -29,8 +30,8 @@ RunOutcome maskCommand(const Command& command) {
         return failed(error->message);
     }
     Models models;
-    if (auto problem = models.check(
-            {faceDetectorModel, objectModel, objectLabels, personMatteModel, poseModel})) {
+    if (auto problem = models.check({faceDetectorModel, objectModel, objectLabels, personMatteModel,
+                                     poseModel, bodyMatteModel})) {
         return failed(*problem);
     }
     const auto& photo = std::get<Bitmap>(decoded);

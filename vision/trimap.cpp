@@ -328,6 +328,25 @@ bool holdsBoth(const Trimap& trimap) {
     return has(TrimapLabel::subject) && has(TrimapLabel::background);
 }
 
+// The body matte of the square around the window, seen through the window at w x h;
+// nothing when the model sees no body there.
+std::optional<Matte> bodyMatteInWindow(const Bitmap& photo, const PixelRect& window, int w, int h,
+                                       const PersonMatteCall& bodyMatte) {
+    const int side = std::max(window.width, window.height);
+    const int left = window.x + (window.width - side) / 2;
+    const int top = window.y + (window.height - side) / 2;
+    Matte body(bodyMatteSize, bodyMatteSize);
+    body.values =
+        bodyMatte(warp(photo, regionTransform(left, top, side, side, bodyMatteSize, bodyMatteSize),
+                       bodyMatteSize, bodyMatteSize));
+    if (body.values.size() != static_cast<std::size_t>(bodyMatteSize) * bodyMatteSize ||
+        std::none_of(body.values.begin(), body.values.end(), [](float v) { return v >= 0.5f; })) {
+        return std::nullopt;
+    }
+    return matteInWindow(body, {window.x - left, window.y - top, window.width, window.height}, side,
+                         side, w, h);
+}
+
 // The figure of the matte's person (photo pixels), from the pose model's look at a square
 // around the window; nothing when the pose is someone else's.
 PoseFigure figureOnMatte(const Matte& coarse, const Bitmap& photo, const PixelRect& window,
@@ -349,7 +368,8 @@ PoseFigure figureOnMatte(const Matte& coarse, const Bitmap& photo, const PixelRe
 } // namespace
 
 Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
-                           const ColourSegmentation& segmentation, const PoseModelCall& pose) {
+                           const ColourSegmentation& segmentation, const PoseModelCall& pose,
+                           const PersonMatteCall& bodyMatte) {
     if (!segmentation) {
         return coarse;
     }
@@ -360,9 +380,14 @@ Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
     const auto figure = pose ? figureOnMatte(coarse, photo, *matteWindow, pose) : PoseFigure{};
     const auto window = segmentationWindow(coarse, photo.width, photo.height, figure.skeleton);
     const auto [w, h] = boundedSize(window->width, window->height, segmentationSide);
-    const auto trimap =
-        trimapFromMatte(matteInWindow(coarse, *window, photo.width, photo.height, w, h),
-                        figureInWindow(figure, *window, static_cast<double>(w) / window->width));
+    auto start = matteInWindow(coarse, *window, photo.width, photo.height, w, h);
+    if (bodyMatte) {
+        if (auto body = bodyMatteInWindow(photo, *window, w, h, bodyMatte)) {
+            start = std::move(*body);
+        }
+    }
+    const auto trimap = trimapFromMatte(
+        start, figureInWindow(figure, *window, static_cast<double>(w) / window->width));
     if (!holdsBoth(trimap)) {
         return coarse;
     }

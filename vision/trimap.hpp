@@ -36,6 +36,10 @@ struct Trimap {
     TrimapLabel& at(int x, int y) { return labels[static_cast<std::size_t>(y) * width + x]; }
 };
 
+// A matte model: a square picture (its own size) in, one value from 0 to 1 per input pixel
+// out (rows top to bottom).
+using PersonMatteCall = std::function<std::vector<float>(const Bitmap& input)>;
+
 // The colour segmentation: a picture and its trimap (same size) in, each pixel's decision
 // out; nothing when it cannot decide (no sure subject or no sure background to learn from).
 using ColourSegmentation =
@@ -131,7 +135,12 @@ Matte segmentedMatte(const Trimap& decided, const PixelRect& window, int photoWi
 // when the segmentation cannot decide or there is no subject. With a pose model, the limbs
 // of the matte's person seed the segmentation and widen its window, and its skeleton
 // bounds it.
+// With a body matte model, the segmentation starts from the body matte of the square
+// around the window (bodyMatteSize pixels) where it sees a body, instead of the person
+// matte.
+inline constexpr int bodyMatteSize = 256;
 Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
-                           const ColourSegmentation& segmentation, const PoseModelCall& pose = {});
+                           const ColourSegmentation& segmentation, const PoseModelCall& pose = {},
+                           const PersonMatteCall& bodyMatte = {});
 
 } // namespace modaro::vision

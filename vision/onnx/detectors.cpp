@@ -158,4 +158,23 @@ PersonMatteCall personMatteModelCall(Models& models) {
     };
 }
 
+PersonMatteCall bodyMatteModelCall(Models& models) {
+    return [&models](const Bitmap& input) {
+        // NHWC float, 0..1. Of the pose model's outputs (flag, heatmaps, landmarks, world
+        // landmarks, segmentation), the segmentation is the one with a value per pixel.
+        std::vector<float> data(input.rgb.size());
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            data[i] = input.rgb[i] / 255.0f;
+        }
+        const auto pixels = static_cast<std::size_t>(input.width) * input.height;
+        for (auto& tensor :
+             models.get(bodyMatteModel).run(data, {1, input.height, input.width, 3})) {
+            if (tensor.data.size() == pixels) {
+                return std::move(tensor.data);
+            }
+        }
+        return std::vector<float>{};
+    };
+}
+
 } // namespace modaro::vision

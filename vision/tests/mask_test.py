@@ -2,6 +2,7 @@
 (RGBA, 8 bits, the decoded photo's size, transparent background), person mode against
 subject mode, and failures that leave no file behind (missing or unwritable folder, a
 file-size limit standing in for a full disk, an unreadable photo)."""
+import json
 import os
 import resource
 import shutil
@@ -11,6 +12,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "testkit"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "eval"))
+import mask_eval  # noqa: E402
 import vision_photos  # noqa: E402
 
 BINARY = os.environ.get("MODARO_VISION", "")
@@ -117,6 +120,26 @@ class MaskTest(unittest.TestCase):
         self.assertEqual(alpha_at(rows, *self.small_face), 255)
         self.assertEqual(pixel_at(rows, 5, 5), (0, 0, 0, 0))
         self.assertEqual(sorted(os.listdir(self.out)), ["person.png", "subject.png"])
+
+    def test_people_on_colours_like_their_own(self):
+        """The evaluation's composites where the person matte fails: the astronaut's orange
+        suit beside an orange (the matte takes the fruit in) and the footballer's
+        outstretched arm against the fruit (the matte loses it)."""
+        people = json.load(open(os.path.join(mask_eval.HERE, "mask_people.json")))
+        del people["about"]
+        ground = mask_eval.read_rgb(vision_photos.opencv_photo("fruits.jpg"),
+                                    mask_eval.CANVAS).astype("float32")
+        for name, rgb, alpha in mask_eval.person_layers(people):
+            if name not in ("astronaut 0.70h", "messi5 0.75h"):
+                continue
+            with self.subTest(name):
+                photo = os.path.join(self.out, "composite.png")
+                out = os.path.join(self.out, "cut.png")
+                composite = rgb * alpha[:, :, None] + ground * (1 - alpha[:, :, None])
+                mask_eval.write_png(photo, (composite + 0.5).clip(0, 255).astype("uint8"))
+                self.assertSucceeds(mask(photo, out, "person"))
+                iou, _, _ = mask_eval.score(alpha, mask_eval.read_alpha(out)[4])
+                self.assertGreaterEqual(iou, 0.93)
 
     def test_sizes_follow_the_decoded_photo(self):
         for size, expected in (((6000, 4000), (4200, 2800)), ((3000, 2000), (3000, 2000))):

@@ -341,6 +341,53 @@ TEST(SegmentedPersonMatte, TheLimbsOfThePersonsPoseAreSureAndWidenTheWindow) {
     }
 }
 
+TEST(SegmentedPersonMatte, TheBodyMatteOfTheWindowsSquareIsWhereTheSegmentationStarts) {
+    // The coarse matte lost the arm (600..700 x 400..440); a body matte that sees the whole
+    // dark figure brings it back. The window is x 280..720, y 80..1120; (650, 420) lies at
+    // (256, 235) of its 305 x 720 picture.
+    const auto photo = figure(1000, 1200);
+    const auto coarse = rectMatte(100, 120, 40, 20, 60, 100);
+    const PersonMatteCall darkIsBody = [](const Bitmap& input) {
+        EXPECT_EQ(input.width, bodyMatteSize);
+        EXPECT_EQ(input.height, bodyMatteSize);
+        std::vector<float> out(static_cast<std::size_t>(input.width) * input.height);
+        for (int y = 0; y < input.height; ++y) {
+            for (int x = 0; x < input.width; ++x) {
+                out[static_cast<std::size_t>(y) * input.width + x] = input.at(x, y, 0) < 128;
+            }
+        }
+        return out;
+    };
+    const PersonMatteCall seesNobody = [](const Bitmap& input) {
+        return std::vector<float>(static_cast<std::size_t>(input.width) * input.height, 0.1f);
+    };
+    const PersonMatteCall wrongSize = [](const Bitmap&) {
+        return std::vector<float>(9, 1.0f);
+    };
+    struct Case {
+        const char* name;
+        PersonMatteCall bodyMatte;
+        bool armIsSubject;
+    };
+    const std::vector<Case> cases = {
+        {"the body matte", darkIsBody, true},
+        {"no body matte", PersonMatteCall{}, false},
+        {"a body matte that sees nobody", seesNobody, false},
+        {"an answer of the wrong size", wrongSize, false},
+    };
+    for (const auto& c : cases) {
+        TrimapLabel onArm = background, beside = subject;
+        const ColourSegmentation look = [&](const Bitmap&, const Trimap& trimap) {
+            onArm = trimap.at(256, 235);
+            beside = trimap.at(256, 300); // (650, 513): below the arm
+            return std::optional<Trimap>{};
+        };
+        segmentedPersonMatte(coarse, photo, look, PoseModelCall{}, c.bodyMatte);
+        EXPECT_EQ(onArm == subject || onArm == probableSubject, c.armIsSubject) << c.name;
+        EXPECT_TRUE(beside == background || beside == probableBackground) << c.name;
+    }
+}
+
 TEST(SegmentedPersonMatte, TheCoarseMatteStaysWhenTheSegmentationCannotDecide) {
     const auto photo = figure(1000, 1200);
     int calls = 0;
