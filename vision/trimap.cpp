@@ -267,6 +267,18 @@ Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure) {
     return trimap;
 }
 
+bool limbOnMatte(const Limb& limb, const Matte& matte) {
+    constexpr int samples = 9;
+    int on = 0;
+    for (int i = 0; i < samples; ++i) {
+        const double t = (i + 0.5) / samples;
+        const int x = static_cast<int>(limb.x0 + t * (limb.x1 - limb.x0));
+        const int y = static_cast<int>(limb.y0 + t * (limb.y1 - limb.y0));
+        on += x >= 0 && y >= 0 && x < matte.width && y < matte.height && matte.at(x, y) >= 0.5f;
+    }
+    return 2 * on >= samples;
+}
+
 Matte segmentedMatte(const Trimap& decided, const PixelRect& window, int photoWidth,
                      int photoHeight) {
     const double scale = static_cast<double>(decided.width) / window.width;
@@ -381,13 +393,14 @@ Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
     const auto window = segmentationWindow(coarse, photo.width, photo.height, figure.skeleton);
     const auto [w, h] = boundedSize(window->width, window->height, segmentationSide);
     auto start = matteInWindow(coarse, *window, photo.width, photo.height, w, h);
+    auto seen = figureInWindow(figure, *window, static_cast<double>(w) / window->width);
     if (bodyMatte) {
         if (auto body = bodyMatteInWindow(photo, *window, w, h, bodyMatte)) {
             start = std::move(*body);
+            std::erase_if(seen.limbs, [&](const Limb& limb) { return !limbOnMatte(limb, start); });
         }
     }
-    const auto trimap = trimapFromMatte(
-        start, figureInWindow(figure, *window, static_cast<double>(w) / window->width));
+    const auto trimap = trimapFromMatte(start, seen);
     if (!holdsBoth(trimap)) {
         return coarse;
     }

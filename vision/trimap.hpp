@@ -135,9 +135,13 @@ Matte segmentedMatte(const Trimap& decided, const PixelRect& window, int photoWi
 // when the segmentation cannot decide or there is no subject. With a pose model, the limbs
 // of the matte's person seed the segmentation and widen its window, and its skeleton
 // bounds it.
+// Whether at least half of a limb (nine points along it) lies on the matte's subject.
+bool limbOnMatte(const Limb& limb, const Matte& matte);
+
 // With a body matte model, the segmentation starts from the body matte of the square
 // around the window (bodyMatteSize pixels) where it sees a body, instead of the person
-// matte.
+// matte; then only the limbs that lie on it are sure subject (one off the body is a joint
+// the pose misplaced).
 inline constexpr int bodyMatteSize = 256;
 Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
                            const ColourSegmentation& segmentation, const PoseModelCall& pose = {},

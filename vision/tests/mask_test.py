@@ -122,17 +122,20 @@ class MaskTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.out)), ["person.png", "subject.png"])
 
     def test_people_on_colours_like_their_own(self):
-        """The evaluation's composites where the person matte fails: the astronaut's orange
-        suit beside an orange (the matte takes the fruit in) and the footballer's
-        outstretched arm against the fruit (the matte loses it)."""
+        """The evaluation's composites where the person matte alone fails: the astronaut's
+        orange suit beside an orange (the matte takes the fruit in), the footballer's
+        outstretched arm against the fruit (the matte loses it), and the footballer larger
+        on the painting, where the pose puts a shin on its dark houses."""
         people = json.load(open(os.path.join(mask_eval.HERE, "mask_people.json")))
         del people["about"]
-        ground = mask_eval.read_rgb(vision_photos.opencv_photo("fruits.jpg"),
-                                    mask_eval.CANVAS).astype("float32")
+        cases = {"astronaut 0.70h": "fruits.jpg", "messi5 0.75h": "fruits.jpg",
+                 "messi5 1.10h": "starry_night.jpg"}
         for name, rgb, alpha in mask_eval.person_layers(people):
-            if name not in ("astronaut 0.70h", "messi5 0.75h"):
+            if name not in cases:
                 continue
             with self.subTest(name):
+                ground = mask_eval.read_rgb(vision_photos.opencv_photo(cases[name]),
+                                            mask_eval.CANVAS).astype("float32")
                 photo = os.path.join(self.out, "composite.png")
                 out = os.path.join(self.out, "cut.png")
                 composite = rgb * alpha[:, :, None] + ground * (1 - alpha[:, :, None])

@@ -198,6 +198,27 @@ TEST(PoseOnMatte, AtLeastHalfOfTheFoundJointsLieOnTheSubject) {
     }
 }
 
+TEST(LimbOnMatte, AtLeastHalfOfItsLengthOnTheSubject) {
+    // The subject is 20..60 x 20..60 of 100 x 100.
+    const auto matte = rectMatte(100, 100, 20, 20, 60, 60);
+    struct Case {
+        const char* name;
+        Limb limb;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"inside", {25, 40, 55, 40}, true},
+        {"more than half inside", {30, 40, 80, 40}, true},
+        {"mostly outside", {50, 40, 100, 40}, false},
+        {"outside", {70, 70, 90, 90}, false},
+        {"off the picture", {-50, -50, -10, -10}, false},
+        {"a point inside", {40, 40, 40, 40}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(limbOnMatte(c.limb, matte), c.expected) << c.name;
+    }
+}
+
 TEST(SegmentationWindow, SubjectBoxGrownForLostLimbsWithinThePhoto) {
     struct Case {
         const char* name;
