@@ -272,8 +272,8 @@ bool limbOnMatte(const Limb& limb, const Matte& matte) {
     int on = 0;
     for (int i = 0; i < samples; ++i) {
         const double t = (i + 0.5) / samples;
-        const int x = static_cast<int>(limb.x0 + t * (limb.x1 - limb.x0));
-        const int y = static_cast<int>(limb.y0 + t * (limb.y1 - limb.y0));
+        const int x = static_cast<int>(std::floor(limb.x0 + t * (limb.x1 - limb.x0)));
+        const int y = static_cast<int>(std::floor(limb.y0 + t * (limb.y1 - limb.y0)));
         on += x >= 0 && y >= 0 && x < matte.width && y < matte.height && matte.at(x, y) >= 0.5f;
     }
     return 2 * on >= samples;

@@ -199,8 +199,13 @@ TEST(PoseOnMatte, AtLeastHalfOfTheFoundJointsLieOnTheSubject) {
 }
 
 TEST(LimbOnMatte, AtLeastHalfOfItsLengthOnTheSubject) {
-    // The subject is 20..60 x 20..60 of 100 x 100.
-    const auto matte = rectMatte(100, 100, 20, 20, 60, 60);
+    // The subject is 20..60 x 20..60 of 100 x 100, and 0..10 x 35..45 at the left edge.
+    auto matte = rectMatte(100, 100, 20, 20, 60, 60);
+    for (int y = 35; y < 45; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            matte.at(x, y) = 1.0f;
+        }
+    }
     struct Case {
         const char* name;
         Limb limb;
@@ -212,6 +217,8 @@ TEST(LimbOnMatte, AtLeastHalfOfItsLengthOnTheSubject) {
         {"mostly outside", {50, 40, 100, 40}, false},
         {"outside", {70, 70, 90, 90}, false},
         {"off the picture", {-50, -50, -10, -10}, false},
+        // Just left of a subject that reaches the picture's left edge.
+        {"just off the edge", {-0.9, 40, -0.1, 40}, false},
         {"a point inside", {40, 40, 40, 40}, true},
     };
     for (const auto& c : cases) {
