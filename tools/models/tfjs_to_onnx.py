@@ -187,7 +187,8 @@ class Converter:
             else:
                 raise ConversionError(f"{name}: fused operation {op}")
 
-    def average_pool(self, node):
+    def pool(self, node, onnx_op):
+        """AvgPool or MaxPool (VALID, NHWC) as the ONNX pooling onnx_op."""
         if attr(node, "data_format", "s", "NHWC") != "NHWC":
             raise ConversionError(f"{node['name']}: only NHWC is supported")
         if attr(node, "padding", "s", "VALID") != "VALID":
@@ -195,20 +196,7 @@ class Converter:
         inputs = [i for i in node["input"] if not i.startswith("^")]
         nchw = self.emit("Transpose", [self.value(inputs[0])], [self.fresh("nchw")],
                          perm=[0, 3, 1, 2])
-        pooled = self.emit("AveragePool", [nchw], [self.fresh("pool")],
-                           kernel_shape=attr(node, "ksize", "list_i")[1:3],
-                           strides=attr(node, "strides", "list_i")[1:3])
-        self.emit("Transpose", [pooled], [node["name"]], perm=[0, 2, 3, 1])
-
-    def max_pool(self, node):
-        if attr(node, "data_format", "s", "NHWC") != "NHWC":
-            raise ConversionError(f"{node['name']}: only NHWC is supported")
-        if attr(node, "padding", "s", "VALID") != "VALID":
-            raise ConversionError(f"{node['name']}: only VALID pooling is supported")
-        inputs = [i for i in node["input"] if not i.startswith("^")]
-        nchw = self.emit("Transpose", [self.value(inputs[0])], [self.fresh("nchw")],
-                         perm=[0, 3, 1, 2])
-        pooled = self.emit("MaxPool", [nchw], [self.fresh("pool")],
+        pooled = self.emit(onnx_op, [nchw], [self.fresh("pool")],
                            kernel_shape=attr(node, "ksize", "list_i")[1:3],
                            strides=attr(node, "strides", "list_i")[1:3])
         self.emit("Transpose", [pooled], [node["name"]], perm=[0, 2, 3, 1])
@@ -322,9 +310,9 @@ class Converter:
             indices = self.emit("Cast", [values[1]], [self.fresh("indices")], to=TensorProto.INT64)
             self.emit("GatherND", [values[0], indices], [name])
         elif op == "AvgPool":
-            self.average_pool(node)
+            self.pool(node, "AveragePool")
         elif op == "MaxPool":
-            self.max_pool(node)
+            self.pool(node, "MaxPool")
         elif op == "Pad":
             # TensorFlow's paddings are [[before, after]] per axis; ONNX wants all befores,
             # then all afters.

@@ -86,6 +86,15 @@ std::vector<float> planarCentred(const Bitmap& picture) {
     return data;
 }
 
+// NHWC RGB, value / 255, as the matte models take it.
+std::vector<float> unitScaled(const Bitmap& picture) {
+    std::vector<float> data(picture.rgb.size());
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = picture.rgb[i] / 255.0f;
+    }
+    return data;
+}
+
 std::vector<float> output(std::vector<FloatTensor> outputs, std::size_t index) {
     return index < outputs.size() ? std::move(outputs[index].data) : std::vector<float>{};
 }
@@ -149,23 +158,17 @@ ObjectModelCall objectModelCall(Models& models) {
 
 PersonMatteCall personMatteModelCall(Models& models) {
     return [&models](const Bitmap& input) {
-        // NHWC float, 0..1; one sigmoid value per input pixel comes back.
-        std::vector<float> data(input.rgb.size());
-        for (std::size_t i = 0; i < data.size(); ++i) {
-            data[i] = input.rgb[i] / 255.0f;
-        }
+        // One sigmoid value per input pixel comes back.
+        auto data = unitScaled(input);
         return output(models.get(personMatteModel).run(data, {1, input.height, input.width, 3}), 0);
     };
 }
 
 PersonMatteCall bodyMatteModelCall(Models& models) {
     return [&models](const Bitmap& input) {
-        // NHWC float, 0..1. Of the pose model's outputs (flag, heatmaps, landmarks, world
-        // landmarks, segmentation), the segmentation is the one with a value per pixel.
-        std::vector<float> data(input.rgb.size());
-        for (std::size_t i = 0; i < data.size(); ++i) {
-            data[i] = input.rgb[i] / 255.0f;
-        }
+        // Of the pose model's outputs (flag, heatmaps, landmarks, world landmarks,
+        // segmentation), the segmentation is the one with a value per pixel.
+        auto data = unitScaled(input);
         const auto pixels = static_cast<std::size_t>(input.width) * input.height;
         for (auto& tensor :
              models.get(bodyMatteModel).run(data, {1, input.height, input.width, 3})) {
