@@ -1,15 +1,14 @@
 #include "print/exact_paper.hpp"
 
 #include "print/page_layout.hpp"
-
-#include <cmath>
+#include "print/paper_sizes.hpp"
 
 namespace modaro::print {
 
 bool acceptsExactPaper(Size confirmedPaper, double scale, Size actualSize) {
     const double s = effectiveScale(scale);
-    return std::abs(confirmedPaper.width / s - actualSize.width) <= 1 &&
-           std::abs(confirmedPaper.height / s - actualSize.height) <= 1;
+    return sameSizeWithinTolerance({confirmedPaper.width / s, confirmedPaper.height / s},
+                                   actualSize);
 }
 
 } // namespace modaro::print

@@ -38,8 +38,7 @@ PaperSetting setPaper(Size size, const std::string& name, const PaperSetting& cu
             if (driverFallback && equalIgnoringCase(paper.name, *driverFallback)) {
                 fallbackPaper = paper.name;
             }
-            if (std::abs(paper.size.width - size.width) < 2 &&
-                std::abs(paper.size.height - size.height) < 2) {
+            if (sameSizeWithinTolerance(paper.size, size)) {
                 return {paper.name, paper.size};
             }
         }

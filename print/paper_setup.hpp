@@ -27,7 +27,7 @@ struct PaperSetting {
     bool operator==(const PaperSetting&) const = default;
 };
 
-// Chooses the settings' paper for a size. The printer's own paper within 2 points wins;
+// Chooses the settings' paper for a size. The printer's own paper within kPaperTolerance wins;
 // otherwise the driver paper named like the fallback (any case), or the fallback name
 // itself; without a fallback the given name, with a custom size only when the settings'
 // size is off by more than 1 point. `papers` is nothing when the list cannot be read.

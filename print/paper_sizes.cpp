@@ -1,5 +1,7 @@
 #include "print/paper_sizes.hpp"
 
+#include <cmath>
+
 namespace modaro::print {
 namespace {
 
@@ -25,6 +27,11 @@ std::optional<Size> paperSize(std::string_view name) {
         }
     }
     return std::nullopt;
+}
+
+bool sameSizeWithinTolerance(Size paper, Size size) {
+    return std::abs(paper.width - size.width) < kPaperTolerance &&
+           std::abs(paper.height - size.height) < kPaperTolerance;
 }
 
 } // namespace modaro::print

@@ -1,3 +1,4 @@
+#include "print/exact_paper.hpp"
 #include "print/paper_setup.hpp"
 #include "print/paper_sizes.hpp"
 
@@ -263,6 +264,33 @@ TEST(SetUpPaperTest, DocumentsFollowTheirFirstPage) {
         EXPECT_EQ(plan.orientation, c.orientation) << c.what;
         EXPECT_EQ(plan.actualSize, c.actual) << c.what;
     }
+}
+
+// Pressing Print without changing anything confirms the paper chosen before the dialog;
+// the actual-size check must accept it, for pages a little off the driver's A5 (in both
+// directions, up to and past the tolerance).
+TEST(SetUpPaperTest, ExactPdfAcceptsThePaperItChose) {
+    const PaperSetting current{"Letter", {612, 792}};
+    const Papers inkjet =
+        std::vector<DriverPaper>{{"A4", {595.28, 841.89}}, {"A5", {419.53, 595.28}}};
+    for (const double offset : {0.0, 0.3, 0.5, 0.99, 1.0, 1.01, 1.2, 1.5, 1.99, 2.0}) {
+        for (const double sign : {1.0, -1.0}) {
+            const PdfPageBoxes page = pdfPage(419.53 + sign * offset, 595.28 + sign * offset);
+            const auto planned =
+                setUpPaper(job("ExactPDF", BatchKind::pdf), true, current, inkjet, page);
+            ASSERT_TRUE(std::holds_alternative<PaperPlan>(planned));
+            const auto& plan = std::get<PaperPlan>(planned);
+            ASSERT_TRUE(plan.actualSize);
+            EXPECT_EQ(plan.paper.name == "A5", offset < kPaperTolerance) << offset * sign;
+            EXPECT_TRUE(acceptsExactPaper(plan.paper.size, 1, *plan.actualSize)) << offset * sign;
+        }
+    }
+    // The page of the report: 420 x 596.5 pt preselects A5 and is then accepted on it.
+    const auto planned =
+        setUpPaper(job("ExactPDF", BatchKind::pdf), true, current, inkjet, pdfPage(420, 596.5));
+    const auto& plan = std::get<PaperPlan>(planned);
+    EXPECT_EQ(plan.paper.name, "A5");
+    EXPECT_TRUE(acceptsExactPaper(plan.paper.size, 1, *plan.actualSize));
 }
 
 TEST(InitialGeometryTest, ThePlannedSheetTurnedAndWhollyReachable) {
