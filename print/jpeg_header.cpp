@@ -1,5 +1,7 @@
 #include "print/jpeg_header.hpp"
 
+#include <cstring>
+
 namespace modaro::print {
 namespace {
 
@@ -57,6 +59,64 @@ std::optional<int> jpegComponentCount(const unsigned char* data, std::size_t siz
         at += length;
     }
     return std::nullopt;
+}
+
+bool jpegStreamComplete(const unsigned char* data, std::size_t size) {
+    if (!data || size < 4 || data[0] != kMarker || data[1] != kStartOfImage) {
+        return false;
+    }
+    std::size_t at = 2;
+    bool inScan = false;
+    while (at < size) {
+        if (inScan) {
+            // Entropy-coded data ends at the first marker other than a stuffed zero or a
+            // restart marker.
+            const void* found = std::memchr(data + at, kMarker, size - at);
+            if (!found) {
+                return false;
+            }
+            at = std::size_t(static_cast<const unsigned char*>(found) - data);
+            std::size_t next = at + 1;
+            while (next < size && data[next] == kMarker) {
+                ++next;
+            }
+            if (next >= size) {
+                return false;
+            }
+            if (data[next] == 0x00 || (data[next] >= 0xD0 && data[next] <= 0xD7)) {
+                at = next + 1;
+                continue;
+            }
+            inScan = false;
+            at = next - 1;
+        }
+        if (data[at] != kMarker) {
+            return false;
+        }
+        while (at < size && data[at] == kMarker) { // fill bytes
+            ++at;
+        }
+        if (at >= size) {
+            return false;
+        }
+        const unsigned char marker = data[at++];
+        if (marker == kEndOfImage) {
+            return true;
+        }
+        if (hasNoLength(marker)) {
+            continue;
+        }
+        if (at + 2 > size) {
+            return false;
+        }
+        const std::size_t length = (std::size_t{data[at]} << 8) | data[at + 1];
+        if (length < 2 || length > size - at) {
+            return false;
+        }
+        at += length;
+        inScan = marker == kStartOfScan;
+    }
+    return false;
 }
 
 bool embedsOriginalJpeg(std::optional<int> componentCount) {

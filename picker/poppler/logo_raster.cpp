@@ -1,6 +1,9 @@
 #include "picker/poppler/logo_raster.hpp"
 
 #include "common/gobject_ptr.hpp"
+#include "common/page_image_budget.hpp"
+#include "common/qpdf/page_images.hpp"
+#include "common/regular_file.hpp"
 #include "picker/cairo/png_file.hpp"
 #include "picker/logo_size.hpp"
 #include "picker/page_box.hpp"
@@ -30,8 +33,18 @@ int quarterTurnFrom(const PopplerRectangle& crop, double displayedWidth, double 
 } // namespace
 
 bool rasterizeLogoPDF(const std::string& pdfPath, const std::string& pngPath) {
+    // A named pipe would block the run until a writer comes.
+    if (!isRegularFile(pdfPath)) {
+        return false;
+    }
     const auto stated = firstPageStatedBoxes(pdfPath);
     if (!stated || !hasSoundBoxes(*stated)) {
+        return false;
+    }
+    // An image past the budget would be decoded whole (gigabytes from a small file), and a
+    // failed allocation leaves the raster transparent without any error.
+    const auto imagePixels = largestPageImagePixels(pdfPath);
+    if (imagePixels && !imagePixels->empty() && !pageImagesWithinBudget(imagePixels->front())) {
         return false;
     }
     auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(pdfPath.c_str()));

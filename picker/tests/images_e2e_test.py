@@ -2,6 +2,7 @@
 metadata read back through GIO on a private session bus."""
 
 import os
+import resource
 import shutil
 import subprocess
 import tempfile
@@ -9,6 +10,7 @@ import unittest
 
 import picker_e2e
 from headless import HeadlessDesktop
+from pdf_file import write_image_pdf
 from picker_fixtures import LOGO_CONTENT, make_pdf
 
 PICKER = picker_e2e.take_program_argument()
@@ -116,6 +118,35 @@ class LogoRaster(unittest.TestCase):
                          ["box0.pdf", "box1.pdf", "box2.pdf", "box3.pdf", "box4.pdf",
                           "existing-dir", "good.pdf", "not.pdf", "zero.pdf"],
                          "no temporary file is left behind")
+
+    def test_image_bombs_and_pipes_are_refused_without_a_file(self):
+        # 875 KB on disk, 3.6 GB once decoded: refused before rendering, also when the
+        # address space is limited (where a failed allocation used to leave a transparent
+        # picture reported as done). A page image within the budget still renders.
+        bomb = write_image_pdf(self.path("bomb.pdf"), (30000, 30000))
+        fine = write_image_pdf(self.path("fine.pdf"), (2000, 1500), media=(200, 150))
+        pipe = self.path("pipe.pdf")
+        os.mkfifo(pipe)
+
+        def limited():
+            two_gb = 2 << 30
+            resource.setrlimit(resource.RLIMIT_AS, (two_gb, two_gb))
+
+        for name, pdf, limit in (("bomb", bomb, None), ("bomb, 2 GB", bomb, limited),
+                                 ("named pipe", pipe, None)):
+            with self.subTest(name):
+                png = self.path("out.png")
+                result = subprocess.run([PICKER, "--logo-pdf", pdf, png], capture_output=True,
+                                        timeout=60, preexec_fn=limit)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (65, b"", b""))
+                self.assertFalse(os.path.exists(png))
+        png = self.path("fine.png")
+        result = subprocess.run([PICKER, "--logo-pdf", fine, png], capture_output=True,
+                                timeout=60, preexec_fn=limited)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(png_info(png)[:2], (3200, 2400))
+        self.assertIn("(0,0,0,1)", pixel(png, 1600, 1200), "the image is drawn, opaque black")
 
     def test_replaces_an_existing_file(self):
         pdf = make_pdf(self.path("logo.pdf"), media=(100, 100), content=LOGO_CONTENT)

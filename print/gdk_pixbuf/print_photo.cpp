@@ -47,6 +47,29 @@ std::string PrintPhoto::name() const {
     return base.get();
 }
 
+namespace {
+
+bool startsAsJpeg(const unsigned char* data, std::size_t size) {
+    return size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+}
+
+bool wholeImageData(const unsigned char* data, std::size_t size) {
+    return !startsAsJpeg(data, size) || jpegStreamComplete(data, size);
+}
+
+} // namespace
+
+bool PrintPhoto::holdsWholeImage() const {
+    GMappedFile* mapped = g_mapped_file_new(path.c_str(), FALSE, nullptr);
+    if (!mapped) {
+        return false;
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(g_mapped_file_get_contents(mapped));
+    const bool whole = data && wholeImageData(data, g_mapped_file_get_length(mapped));
+    g_mapped_file_unref(mapped);
+    return whole;
+}
+
 std::optional<DecodedPhoto> decodePhoto(const PrintPhoto& photo, std::optional<Size> page) {
     gchar* contents = nullptr;
     gsize length = 0;
@@ -54,6 +77,10 @@ std::optional<DecodedPhoto> decodePhoto(const PrintPhoto& photo, std::optional<S
         return std::nullopt;
     }
     GCharPtr bytes(contents);
+    // The file may have been cut short since the pages were made.
+    if (!wholeImageData(reinterpret_cast<const unsigned char*>(contents), length)) {
+        return std::nullopt;
+    }
     auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
     SizeRequest request{page, {}};
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &request);

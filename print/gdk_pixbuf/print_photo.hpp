@@ -19,6 +19,9 @@ struct PrintPhoto {
     static std::optional<PrintPhoto> open(const std::string& path);
     // The file name, as messages show it.
     std::string name() const;
+    // Whether the file holds its whole image: a JPEG must reach its end-of-image marker.
+    // Reads the file once; other formats are left to their decoders.
+    bool holdsWholeImage() const;
 };
 
 // A decoded photo as stored in its file (an orientation tag is not applied). The data of

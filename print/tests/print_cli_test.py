@@ -15,7 +15,9 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "testkit"))
 
 from headless import HeadlessDesktop  # noqa: E402
+from pdf_file import write_image_pdf  # noqa: E402
 from print_fixtures import a4_page, write_locked_pdf, write_pdf, write_photo  # noqa: E402
+from vision_photos import opencv_photo  # noqa: E402
 
 BIN = os.path.abspath(os.environ["MODARO_PRINT_BIN"]) if os.environ.get("MODARO_PRINT_BIN") else ""
 
@@ -88,6 +90,64 @@ class RefusalTest(unittest.TestCase):
         ]
         for arguments, english, chinese in cases:
             with self.subTest(arguments=arguments):
+                self.assertEqual(self.run_tool(arguments), (1, "", english))
+                self.assertEqual(self.run_tool(arguments, "zh_CN.UTF-8"), (1, "", chinese))
+
+    def test_photos_cut_short_are_refused_before_the_dialog(self):
+        # A real camera-style photo, baseline and re-encoded progressive; cut to its first
+        # half and to its first 700 bytes. Whole ones pass page making and reach the display.
+        baseline = os.path.join(self.dir, "baboon.jpg")
+        shutil.copyfile(opencv_photo("baboon.jpg"), baseline)
+        progressive = os.path.join(self.dir, "baboon-progressive.jpg")
+        subprocess.run(["convert", baseline, "-interlace", "JPEG", progressive], check=True)
+        no_display = ("Could not open a display for the print dialog. Run the tool in a "
+                      "desktop session.\n")
+        for source in (baseline, progressive):
+            with open(source, "rb") as f:
+                data = f.read()
+            stem = os.path.splitext(os.path.basename(source))[0]
+            half = os.path.join(self.dir, f"{stem}-half.jpg")
+            head = os.path.join(self.dir, f"{stem}-head700.jpg")
+            for path, size in ((half, len(data) // 2), (head, 700)):
+                with open(path, "wb") as f:
+                    f.write(data[:size])
+            with self.subTest(source=stem):
+                self.assertEqual(self.run_tool(["100x148", source]), (1, "", no_display))
+                for cut in (half, head):
+                    name = os.path.basename(cut)
+                    self.assertEqual(self.run_tool(["100x148", source, cut]),
+                                     (1, "", f"Could not decode the photo {name}.\n"))
+                    self.assertEqual(self.run_tool(["100x148", source, cut], "zh_CN.UTF-8"),
+                                     (1, "", f"无法解码打印照片：{name}\n"))
+
+    def test_what_is_not_a_regular_file_is_refused(self):
+        # A named pipe would block the reader until someone writes to it; a folder is no file.
+        pipe_jpg = os.path.join(self.dir, "pipe.jpg")
+        pipe_pdf = os.path.join(self.dir, "pipe.pdf")
+        for path in (pipe_jpg, pipe_pdf):
+            if not os.path.exists(path):
+                os.mkfifo(path)
+        folder_pdf = os.path.join(self.dir, "folder.pdf")
+        os.makedirs(folder_pdf, exist_ok=True)
+        cases = [
+            (["100x148", self.photo, pipe_jpg], "Could not read the photo pipe.jpg.\n"),
+            (["A4", pipe_pdf], "Could not read pipe.pdf.\n"),
+            (["ExactPDF", self.document, pipe_pdf], "Could not read pipe.pdf.\n"),
+            (["A4", folder_pdf], "Could not read folder.pdf.\n"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                self.assertEqual(self.run_tool(arguments), (1, "", message))
+
+    def test_a_page_whose_image_exceeds_the_memory_budget_is_refused(self):
+        # 10000 x 10000 pixels decode to 400 MB whatever their compressed size.
+        bomb = write_image_pdf(os.path.join(self.dir, "bomb.pdf"), (10000, 10000))
+        cases = [
+            (["A4", self.document, bomb], "Could not read page 1.\n", "无法读取打印文稿的第 1 页。\n"),
+            (["ExactPDF", bomb], "Could not read page 1.\n", "无法读取打印文稿的第 1 页。\n"),
+        ]
+        for arguments, english, chinese in cases:
+            with self.subTest(arguments=arguments[0]):
                 self.assertEqual(self.run_tool(arguments), (1, "", english))
                 self.assertEqual(self.run_tool(arguments, "zh_CN.UTF-8"), (1, "", chinese))
 

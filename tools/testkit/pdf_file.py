@@ -18,3 +18,34 @@ def write_pdf_objects(path, objects, root=1):
     with open(path, "wb") as f:
         f.write(out)
     return path
+
+
+def write_image_pdf(path, pixels, media=(100, 100), grey=0):
+    """A one-page PDF whose page is covered by one grey image of pixels (width, height),
+    all of value grey, Flate-compressed: a 30000 x 30000 image takes under a megabyte on
+    disk and gigabytes once a renderer decodes it."""
+    import zlib
+
+    width, height = pixels
+    compressor = zlib.compressobj(9)
+    row_block = bytes([grey]) * width * max(1, min(height, (32 << 20) // width))
+    rows_per_block = len(row_block) // width
+    data = bytearray()
+    left = height
+    while left > 0:
+        rows = min(left, rows_per_block)
+        data += compressor.compress(row_block[:rows * width])
+        left -= rows
+    data += compressor.flush()
+    content = b"q %d 0 0 %d 0 0 cm /Im0 Do Q" % media
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents 4 0 R "
+        b"/Resources << /XObject << /Im0 5 0 R >> >> >>" % media,
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+        b"/BitsPerComponent 8 /Filter /FlateDecode /Length %d >>\nstream\n"
+        % (width, height, len(data)) + bytes(data) + b"\nendstream",
+    ]
+    return write_pdf_objects(path, objects)
