@@ -25,24 +25,32 @@ ClipboardOffer fileClipboardOffer(const std::vector<std::string>& absolutePaths)
     };
 }
 
-std::vector<std::string> clipboardPaths(const std::vector<std::string>& offeredTargets,
-                                        const FetchTarget& fetch) {
+std::optional<std::vector<std::string>>
+clipboardPaths(const std::vector<std::string>& offeredTargets, const FetchTarget& fetch) {
     if (offers(offeredTargets, uriListTarget)) {
-        if (auto bytes = fetch(uriListTarget)) {
-            auto paths = pathsFromUriList(*bytes);
+        const Fetched list = fetch(uriListTarget);
+        if (list.kind == Fetched::Kind::failed) {
+            return std::nullopt;
+        }
+        if (list.kind == Fetched::Kind::data) {
+            auto paths = pathsFromUriList(list.bytes);
             if (!paths.empty()) {
                 return paths;
             }
         }
     }
     if (offers(offeredTargets, gnomeCopiedFilesTarget)) {
-        if (auto bytes = fetch(gnomeCopiedFilesTarget)) {
-            if (auto paths = pathsFromGnomeCopiedFiles(*bytes)) {
+        const Fetched list = fetch(gnomeCopiedFilesTarget);
+        if (list.kind == Fetched::Kind::failed) {
+            return std::nullopt;
+        }
+        if (list.kind == Fetched::Kind::data) {
+            if (auto paths = pathsFromGnomeCopiedFiles(list.bytes)) {
                 return *paths;
             }
         }
     }
-    return {};
+    return std::vector<std::string>{};
 }
 
 ClipboardBackend clipboardBackend(const std::optional<std::string>& display,

@@ -97,23 +97,30 @@ std::string fileUriFromPath(std::string_view absolutePath) {
 }
 
 std::optional<std::string> pathFromFileUri(std::string_view uri) {
-    if (!startsWithNoCase(uri, "file://")) {
+    if (!startsWithNoCase(uri, "file:")) {
         return std::nullopt;
     }
-    uri.remove_prefix(7);
-    const auto slash = uri.find('/');
-    if (slash == std::string_view::npos) {
+    uri.remove_prefix(5);
+    if (uri.starts_with("//")) {
+        // file://host/path: only this machine's files.
+        uri.remove_prefix(2);
+        const auto slash = uri.find('/');
+        if (slash == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const auto host = uri.substr(0, slash);
+        if (!host.empty() && host != "localhost") {
+            return std::nullopt;
+        }
+        uri.remove_prefix(slash);
+    } else if (!uri.starts_with("/")) {
+        return std::nullopt; // file:name is no absolute path
+    }
+    // file:/path, as some programs (KDE's among them) write it, names a local file too.
+    if (uri.find_first_of("?#") != std::string_view::npos) {
         return std::nullopt;
     }
-    const auto host = uri.substr(0, slash);
-    if (!host.empty() && host != "localhost") {
-        return std::nullopt;
-    }
-    auto path = uri.substr(slash);
-    if (path.find_first_of("?#") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    return percentDecode(path);
+    return percentDecode(uri);
 }
 
 std::string uriListFromPaths(const std::vector<std::string>& absolutePaths) {

@@ -113,6 +113,8 @@ class PhotoClipboard(unittest.TestCase):
              b"cut\nfile:///srv/old%20form.jpg\nfile:///srv/z.jpg", ["/srv/old form.jpg",
                                                                      "/srv/z.jpg"]),
             ("plain text", None, b"/srv/not-a-file-list.jpg", []),
+            ("one-slash file URIs", "text/uri-list", b"file:/srv/one%20slash.jpg\n",
+             ["/srv/one slash.jpg"]),
         ]
         for name, target, data, expected in cases:
             with self.subTest(name):
@@ -126,6 +128,18 @@ class PhotoClipboard(unittest.TestCase):
             os.kill(pid, signal.SIGTERM)
         wait_until(lambda: not self.xclip_pids(), 5)
         self.assertEqual(self.read(), b"[]")
+
+    def test_an_owner_that_stops_answering_is_a_failure_not_an_empty_clipboard(self):
+        self.assertEqual(self.picker("write", b'["/tmp/held.jpg"]').returncode, 0)
+        owner = wait_until(lambda: self.owners(), 10, "the clipboard owner")[0]
+        os.kill(owner, signal.SIGSTOP)
+        try:
+            result = self.picker("read")
+            self.assertEqual((result.returncode, result.stdout, result.stderr), (65, b"", b""))
+        finally:
+            os.kill(owner, signal.SIGCONT)
+        # Answering again, it serves the files as before.
+        self.assertEqual(json.loads(self.read()), ["/tmp/held.jpg"])
 
     @classmethod
     def xclip_pids(cls):

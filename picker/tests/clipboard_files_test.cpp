@@ -48,6 +48,11 @@ TEST(FileUris, ListFormsRoundTrip) {
     EXPECT_EQ(pathsFromGnomeCopiedFiles(gnomeCopiedFilesFromPaths(paths)), paths);
     EXPECT_EQ(pathsFromUriList("# comment\r\nhttp://x/y\r\n\r\nfile:///b\nfile:///a"),
               (Paths{"/b", "/a"}));
+    // One slash, localhost, and forms that name no local absolute path.
+    EXPECT_EQ(pathsFromUriList("file:/tmp/one%20slash.jpg\r\nFILE:/up.jpg\r\n"
+                               "file://localhost/c\r\nfile://server/d\r\nfile:rel\r\n"
+                               "file:\r\nfile:/q?x=1\r\n"),
+              (Paths{"/tmp/one slash.jpg", "/up.jpg", "/c"}));
     EXPECT_EQ(pathsFromGnomeCopiedFiles("cut\nfile:///a\nfile:///b\n"), (Paths{"/a", "/b"}));
     EXPECT_EQ(pathsFromGnomeCopiedFiles("file:///a\nfile:///b"), std::nullopt);
     EXPECT_EQ(pathsFromGnomeCopiedFiles(""), std::nullopt);
@@ -72,6 +77,7 @@ TEST(ClipboardPaths, AsksOnlyForOfferedTargetsAndFallsBack) {
         {"only text", {{"UTF8_STRING", "file:///a"}}, {}},
         {"empty clipboard", {}, {}},
         {"malformed older list", {{"x-special/gnome-copied-files", "file:///z"}}, {}},
+        {"one-slash uri", {{"text/uri-list", "file:/a/b.jpg\r\n"}}, {"/a/b.jpg"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> offered;
@@ -79,15 +85,43 @@ TEST(ClipboardPaths, AsksOnlyForOfferedTargetsAndFallsBack) {
             offered.push_back(target);
         }
         std::vector<std::string> asked;
-        auto fetch = [&](std::string_view target) -> std::optional<std::string> {
+        auto fetch = [&](std::string_view target) {
             asked.emplace_back(target);
             auto found = c.clipboard.find(std::string(target));
-            return found == c.clipboard.end() ? std::nullopt : std::optional(found->second);
+            return found == c.clipboard.end() ? Fetched::refusal() : Fetched::of(found->second);
         };
-        EXPECT_EQ(clipboardPaths(offered, fetch), c.expected) << c.name;
+        EXPECT_EQ(clipboardPaths(offered, fetch), std::optional(c.expected)) << c.name;
         for (const auto& target : asked) {
             EXPECT_TRUE(c.clipboard.count(target)) << c.name << ": asked for " << target;
         }
+    }
+}
+
+// A transfer that fails (owner stopped, killed or too slow) fails the read, whichever form
+// it was; a refusal moves on to the next form.
+TEST(ClipboardPaths, AFailedTransferIsNoEmptyClipboard) {
+    const std::vector<std::string> both{"text/uri-list", "x-special/gnome-copied-files"};
+    struct Case {
+        const char* name;
+        Fetched uriList;
+        Fetched older;
+        std::optional<Paths> expected;
+    };
+    const Case cases[] = {
+        {"uri list fails", Fetched::failure(), Fetched::of("copy\nfile:///z"), std::nullopt},
+        {"uri list refused, older list fails", Fetched::refusal(), Fetched::failure(),
+         std::nullopt},
+        {"uri list refused, older list served", Fetched::refusal(), Fetched::of("copy\nfile:///z"),
+         Paths{"/z"}},
+        {"both refused", Fetched::refusal(), Fetched::refusal(), Paths{}},
+        {"uri list served, older list never asked", Fetched::of("file:///a"), Fetched::failure(),
+         Paths{"/a"}},
+    };
+    for (const auto& c : cases) {
+        auto fetch = [&](std::string_view target) {
+            return target == "text/uri-list" ? c.uriList : c.older;
+        };
+        EXPECT_EQ(clipboardPaths(both, fetch), c.expected) << c.name;
     }
 }
 

@@ -118,10 +118,14 @@ std::optional<std::vector<std::string>> readWaylandClipboardFiles() {
     if (!types) {
         return std::nullopt;
     }
-    return clipboardPaths(*types, [](std::string_view type) -> std::optional<std::string> {
+    return clipboardPaths(*types, [](std::string_view type) {
         const std::string name(type);
         auto pasted = runTool({"wl-paste", "--no-newline", "--type", name.c_str()}, "");
-        return pasted.succeeded ? std::optional(pasted.output) : std::nullopt;
+        // A frozen owner never finishes writing: wl-paste is stopped at the time limit.
+        if (pasted.timedOut) {
+            return Fetched::failure();
+        }
+        return pasted.succeeded ? Fetched::of(std::move(pasted.output)) : Fetched::refusal();
     });
 }
 

@@ -108,13 +108,18 @@ public:
 
     bool hasOwner() const { return XGetSelectionOwner(display_, clipboard_) != None; }
 
-    std::vector<std::string> offeredTargets() {
+    // The targets the owner offers; nothing when it does not answer in time. An owner that
+    // refuses the question offers nothing.
+    std::optional<std::vector<std::string>> offeredTargets() {
         auto value = convert(XInternAtom(display_, "TARGETS", False));
+        if (value.kind == Fetched::Kind::failed) {
+            return std::nullopt;
+        }
         std::vector<std::string> names;
-        if (!value || value->format != 32) {
+        if (value.kind == Fetched::Kind::refused || value.property.format != 32) {
             return names;
         }
-        for (long atom : value->items) {
+        for (long atom : value.property.items) {
             if (atom == None) {
                 continue;
             }
@@ -126,16 +131,26 @@ public:
         return names;
     }
 
-    std::optional<std::string> fetch(std::string_view target) {
+    Fetched fetch(std::string_view target) {
         auto value = convert(XInternAtom(display_, std::string(target).c_str(), False));
-        if (!value || value->format != 8) {
-            return std::nullopt;
+        if (value.kind != Fetched::Kind::data) {
+            return {value.kind, {}};
         }
-        return std::move(value->bytes);
+        if (value.property.format != 8) {
+            return Fetched::refusal();
+        }
+        return Fetched::of(std::move(value.property.bytes));
     }
 
 private:
-    std::optional<PropertyValue> convert(Atom target) {
+    struct Converted {
+        Fetched::Kind kind = Fetched::Kind::failed;
+        PropertyValue property;
+    };
+
+    // No answer in time (an owner stopped or killed halfway never answers), or data broken
+    // off, is a failure; an answer without a property is the owner's refusal.
+    Converted convert(Atom target) {
         XConvertSelection(display_, clipboard_, target, property_, window_, CurrentTime);
         XFlush(display_);
         XEvent event;
@@ -144,14 +159,25 @@ private:
             return e.type == SelectionNotify && e.xselection.selection == clipboard_ &&
                    e.xselection.target == target;
         });
-        if (!answered || event.xselection.property == None) {
-            return std::nullopt;
+        if (!answered) {
+            return {Fetched::Kind::failed, {}};
+        }
+        if (event.xselection.property == None) {
+            return {Fetched::Kind::refused, {}};
         }
         auto value = takeProperty(display_, window_, property_);
         if (value.type == incremental_) {
-            return receiveIncrementally(deadline);
+            auto whole = receiveIncrementally(deadline);
+            if (!whole) {
+                return {Fetched::Kind::failed, {}};
+            }
+            return {Fetched::Kind::data, std::move(*whole)};
         }
-        return value;
+        if (value.type == None) {
+            // Announced, but the property was gone when read: the owner broke off.
+            return {Fetched::Kind::failed, {}};
+        }
+        return {Fetched::Kind::data, std::move(value)};
     }
 
     // The owner sends large data in chunks, each after we deleted the previous one; an
@@ -370,7 +396,10 @@ std::optional<std::vector<std::string>> readX11ClipboardFiles() {
         return std::vector<std::string>{};
     }
     const auto targets = reader.offeredTargets();
-    return clipboardPaths(targets, [&](std::string_view target) { return reader.fetch(target); });
+    if (!targets) {
+        return std::nullopt;
+    }
+    return clipboardPaths(*targets, [&](std::string_view target) { return reader.fetch(target); });
 }
 
 bool offerX11Clipboard(const ClipboardOffer& offer) {
