@@ -16,4 +16,10 @@ std::string lowercaseLettersAndDigits(std::string_view text);
 // the text unchanged when it cannot be folded.
 std::string caseFolded(std::string_view text);
 
+// The text as one line of valid UTF-8, for messages that name files: line feeds, carriage
+// returns and tabs become \n, \r and \t, other control characters \xNN, C1 controls and
+// the Unicode line and paragraph separators \uNNNN (\u0085, \u2028), and each byte that is
+// not part of valid UTF-8 \xNN. Everything else, backslashes included, stays as it is.
+std::string printableOneLine(std::string_view text);
+
 } // namespace modaro

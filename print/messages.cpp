@@ -1,5 +1,7 @@
 #include "print/messages.hpp"
 
+#include "common/unicode_text.hpp"
+
 namespace modaro::print {
 namespace {
 
@@ -9,6 +11,28 @@ std::optional<std::string> languageOf(const std::optional<std::string>& value) {
         return std::nullopt;
     }
     return value;
+}
+
+// A system's description without its own full stop or trailing spaces, to end the
+// sentence it is put in.
+std::string withoutFinalStop(std::string text) {
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    if (text.ends_with("。")) {
+        text.resize(text.size() - std::string_view("。").size());
+    }
+    return text;
+}
+
+std::string printFailedText(const std::string& reason, bool zh) {
+    const std::string stated = withoutFinalStop(reason);
+    if (zh) {
+        return (stated.empty() ? std::string("打印失败") : "打印失败：" + stated) +
+               "。请检查打印机或目标文件后重试。";
+    }
+    return (stated.empty() ? std::string("Printing failed") : "Printing failed: " + stated) +
+           ". Check the printer or the target file and try again.";
 }
 
 } // namespace
@@ -42,7 +66,8 @@ Language messageLanguage(const LanguageEnvironment& environment) {
 
 std::string messageText(const Message& message, Language language) {
     const bool zh = language == Language::chinese;
-    const std::string& subject = message.subject;
+    // Subjects are file names and system texts: the message stays one line of UTF-8.
+    const std::string subject = printableOneLine(message.subject);
     switch (message.id) {
     case MessageId::invalidArguments:
         return zh ? "请选择有效的纸张并提供打印文件。"
@@ -67,6 +92,12 @@ std::string messageText(const Message& message, Language language) {
                     "or print the exported PDF at actual size.";
     case MessageId::undecodablePhoto:
         return zh ? "无法解码打印照片：" + subject : "Could not decode the photo " + subject + ".";
+    case MessageId::printFailed:
+        return printFailedText(subject, zh);
+    case MessageId::noPreviewer:
+        return zh ? "没有可显示打印预览的程序。请直接打印，或打印到文件后查看该 PDF。"
+                  : "No program to show the print preview is installed. Print, or print to a "
+                    "file and open that PDF.";
     case MessageId::noDisplay:
         return zh ? "无法打开显示器，不能显示打印对话框。请在桌面会话中运行。"
                   : "Could not open a display for the print dialog. Run the tool in a desktop "
@@ -77,6 +108,13 @@ std::string messageText(const Message& message, Language language) {
         return zh ? "衣境 · 文稿打印" : "Modaro · Print documents";
     }
     return {};
+}
+
+std::string printingProgressText(int page, int count, Language language) {
+    const std::string n = std::to_string(page);
+    const std::string m = std::to_string(count);
+    return language == Language::chinese ? "正在打印第 " + n + " 页，共 " + m + " 页"
+                                         : "Printing " + n + " of " + m;
 }
 
 } // namespace modaro::print

@@ -34,6 +34,8 @@ enum class MessageId {
     exactSizeNeedsDocument,
     paperRejected,
     undecodablePhoto, // subject: file name
+    printFailed,      // subject: what the dialog's operation reported
+    noPreviewer,
     noDisplay,
     photoJobTitle,
     documentJobTitle,
@@ -46,5 +48,8 @@ struct Message {
 };
 
 std::string messageText(const Message& message, Language language);
+
+// The progress window's line while pages are drawn: page `page` (from 1) of `count`.
+std::string printingProgressText(int page, int count, Language language);
 
 } // namespace modaro::print

@@ -9,6 +9,12 @@ namespace modaro::print {
 
 // An installed printer as the printing system describes it. Queue names cannot hold
 // spaces, so the name people know ("Canon SELPHY CP1500") is often the description.
+// How long the tool waits for the print server to connect, or to answer once asked,
+// before it shows the dialog without the server's printers. A server that accepts
+// connections and never answers would otherwise keep the dialog away for minutes; a
+// working one answers in milliseconds, a busy one within seconds.
+inline constexpr double kPrintServerWaitSeconds = 10;
+
 struct PrinterInfo {
     std::string name; // the queue name, what print settings and preferences hold
     std::string description;

@@ -6,8 +6,14 @@ RunOutcome runOutcome(const DialogOutcome& dialog, const std::optional<std::stri
     if (dialog.rejectedPaper) {
         return {1, std::nullopt, Message{MessageId::paperRejected, {}}, false};
     }
+    if (dialog.failed) {
+        return {1, std::nullopt, Message{MessageId::printFailed, dialog.failure}, false};
+    }
     if (invalidPhoto) {
         return {1, std::nullopt, Message{MessageId::undecodablePhoto, *invalidPhoto}, false};
+    }
+    if (dialog.previewUnavailable) {
+        return {1, std::nullopt, Message{MessageId::noPreviewer, {}}, false};
     }
     if (dialog.applied && !dialog.previewed && !dialog.savedToFile) {
         return {0, "submitted", std::nullopt, true};

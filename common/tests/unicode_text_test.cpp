@@ -1,6 +1,8 @@
 #include "common/unicode_text.hpp"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace modaro {
 namespace {
@@ -19,6 +21,40 @@ TEST(UnicodeText, KeepsLettersAndDigitsOfAnyScriptLowercased) {
 TEST(UnicodeText, CaseFoldingMatchesCaselessSpellings) {
     EXPECT_EQ(caseFolded("Straße"), caseFolded("STRASSE"));
     EXPECT_EQ(caseFolded("Photo Paper"), caseFolded("PHOTO paper"));
+}
+
+TEST(UnicodeText, OneLineOfValidUtf8) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"photo 1.jpg", "photo 1.jpg"},
+        {"照片 (1).jpg", "照片 (1).jpg"},
+        {"new\nline.jpg", "new\\nline.jpg"},
+        {"a\r\tb", "a\\r\\tb"},
+        {"bell\a esc\x1b del\x7f", "bell\\x07 esc\\x1B del\\x7F"},
+        {"nul\0end"s, "nul\\x00end"},
+        {"Latin-1 caf\xe9"
+         ".jpg",
+         "Latin-1 caf\\xE9.jpg"},
+        {"cut \xe7\x85", "cut \\xE7\\x85"}, // a sequence broken off
+        {"overlong \xc0\xaf", "overlong \\xC0\\xAF"},
+        {"surrogate \xed\xa0\x80", "surrogate \\xED\\xA0\\x80"},
+        {"next\xc2\x85"
+         "line",
+         "next\\u0085line"}, // C1 line break
+        {"sep\xe2\x80\xa8"
+         "arator",
+         "sep\\u2028arator"},
+        {"back\\slash", "back\\slash"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = printableOneLine(c.text);
+        EXPECT_EQ(line, c.expected) << c.expected;
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+    }
 }
 
 } // namespace

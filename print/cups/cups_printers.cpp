@@ -17,6 +17,28 @@ struct DestinationsDeleter {
     void operator()(cups_dest_t* destinations) const { cupsFreeDests(count, destinations); }
 };
 
+struct ConnectionDeleter {
+    void operator()(http_t* http) const { httpClose(http); }
+};
+using Connection = std::unique_ptr<http_t, ConnectionDeleter>;
+
+// Any wait for the server longer than the bound ends the request with an error.
+int stopWaiting(http_t*, void*) {
+    return 0;
+}
+
+// A connection to the server in use whose every wait is bounded: libcups' own connection
+// polls for a reply for a minute, and retries.
+Connection boundedConnection() {
+    const int waitMs = int(kPrintServerWaitSeconds * 1000);
+    Connection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                 waitMs, nullptr));
+    if (http) {
+        httpSetTimeout(http.get(), kPrintServerWaitSeconds, stopWaiting, nullptr);
+    }
+    return http;
+}
+
 struct PpdDeleter {
     void operator()(ppd_file_t* ppd) const { ppdClose(ppd); }
 };
@@ -29,8 +51,12 @@ std::string option(const cups_dest_t& destination, const char* name) {
 } // namespace
 
 InstalledPrinters installedPrinters() {
+    Connection http = boundedConnection();
+    if (!http) {
+        return {};
+    }
     cups_dest_t* raw = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &raw);
+    const int count = cupsGetDests2(http.get(), &raw);
     std::unique_ptr<cups_dest_t, DestinationsDeleter> destinations(raw, {count});
     InstalledPrinters installed;
     for (int i = 0; i < count; ++i) {
@@ -49,10 +75,13 @@ InstalledPrinters installedPrinters() {
 }
 
 std::optional<DriverPaperList> driverPaperList(const std::string& queue) {
+    Connection http = boundedConnection();
+    if (!http) {
+        return std::nullopt;
+    }
     char path[1024] = "";
     time_t modified = 0;
-    if (cupsGetPPD3(CUPS_HTTP_DEFAULT, queue.c_str(), &modified, path, sizeof path) !=
-        HTTP_STATUS_OK) {
+    if (cupsGetPPD3(http.get(), queue.c_str(), &modified, path, sizeof path) != HTTP_STATUS_OK) {
         return std::nullopt;
     }
     std::unique_ptr<ppd_file_t, PpdDeleter> ppd(ppdOpenFile(path));

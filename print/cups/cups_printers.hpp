@@ -10,7 +10,8 @@
 namespace modaro::print {
 
 // The queues of the CUPS server in use (CUPS_SERVER, the client configuration or the
-// local server), with the server's default. No server means no printers, not an error.
+// local server), with the server's default. No server, or one that does not answer within
+// kPrintServerWaitSeconds, means no printers, not an error.
 InstalledPrinters installedPrinters();
 
 // A queue's own paper list from its printer description (PPD): the driver's names with

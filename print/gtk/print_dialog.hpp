@@ -17,7 +17,10 @@ struct PrintDialogResult {
 // setup, and prints when the user confirms. For a job with an actual size, a confirmed
 // paper that does not fit it is refused before any page is produced, so nothing reaches
 // the printer.
+// While pages are drawn, a window titled with the job's title shows "Printing N of M" in
+// the message language and offers to cancel.
 PrintDialogResult runPrintDialog(PhotoPrintView& view, GtkPrintSettings* settings,
-                                 GtkPageSetup* pageSetup, const std::string& jobTitle);
+                                 GtkPageSetup* pageSetup, const std::string& jobTitle,
+                                 Language language);
 
 } // namespace modaro::print

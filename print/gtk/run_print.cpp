@@ -128,7 +128,8 @@ void runPrint(const std::vector<std::string>& arguments) {
     const std::string title = messageText(
         {job.batch == BatchKind::pdf ? MessageId::documentJobTitle : MessageId::photoJobTitle, {}},
         language);
-    const PrintDialogResult dialog = runPrintDialog(view, settings.get(), pageSetup.get(), title);
+    const PrintDialogResult dialog =
+        runPrintDialog(view, settings.get(), pageSetup.get(), title, language);
 
     const RunOutcome outcome = runOutcome(dialog.outcome, view.invalidPhoto());
     if (outcome.error) {

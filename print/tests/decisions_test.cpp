@@ -49,7 +49,7 @@ TEST(PdfPageBoxesTest, CropBoxPlacedInTheShownMediaBox) {
     EXPECT_EQ(shownSize(media, 90), (Size{800, 600}));
 }
 
-TEST(ExactPaperTest, PaperMustMatchWithinOnePointAtTheConfirmedScale) {
+TEST(ExactPaperTest, PaperMustMatchWithinThePaperToleranceAtTheConfirmedScale) {
     const Size portraitA5{420, 595};
     struct Case {
         const char* what;
@@ -60,10 +60,12 @@ TEST(ExactPaperTest, PaperMustMatchWithinOnePointAtTheConfirmedScale) {
     const std::vector<Case> cases = {
         {"same paper", {419.53, 595.28}, 1, true},
         {"within a point", {421, 594}, 1, true},
+        {"1.9 points off", {421.9, 593.1}, 1, true},
         {"landscape paper for a portrait page", {595.28, 419.53}, 1, false},
         {"90 % scale", {419.53, 595.28}, 0.9, false},
         {"other paper", {595.28, 841.89}, 1, false},
-        {"just over a point", {421.1, 595}, 1, false},
+        {"two points off (strict)", {422, 595}, 1, false},
+        {"two points short in height", {420, 593}, 1, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(acceptsExactPaper(c.confirmed, c.scale, portraitA5), c.accepted) << c.what;
@@ -71,7 +73,7 @@ TEST(ExactPaperTest, PaperMustMatchWithinOnePointAtTheConfirmedScale) {
     EXPECT_TRUE(acceptsExactPaper({595.28, 419.53}, 1, {595, 420}));
 }
 
-TEST(RunOutcomeTest, RejectionThenDecodeFailureThenDisposition) {
+TEST(RunOutcomeTest, RejectionThenFailureThenDecodeFailureThenDisposition) {
     const std::optional<std::string> none;
     struct Case {
         const char* what;
@@ -102,6 +104,18 @@ TEST(RunOutcomeTest, RejectionThenDecodeFailureThenDisposition) {
          {},
          "b.jpg",
          {1, std::nullopt, Message{MessageId::undecodablePhoto, "b.jpg"}, false}},
+        {"print to file failed",
+         {.applied = false, .savedToFile = true, .failed = true, .failure = "Permission denied"},
+         none,
+         {1, std::nullopt, Message{MessageId::printFailed, "Permission denied"}, false}},
+        {"a failure outranks an undecodable photo",
+         {.failed = true, .failure = "refused"},
+         "b.jpg",
+         {1, std::nullopt, Message{MessageId::printFailed, "refused"}, false}},
+        {"preview with nothing to show it",
+         {.applied = true, .previewed = true, .previewUnavailable = true},
+         none,
+         {1, std::nullopt, Message{MessageId::noPreviewer, {}}, false}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(runOutcome(c.dialog, c.invalidPhoto), c.expected) << c.what;

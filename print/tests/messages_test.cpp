@@ -66,6 +66,25 @@ TEST(MessageTextTest, EveryMessageInBothLanguages) {
         {{MessageId::undecodablePhoto, "x.jpg"},
          "无法解码打印照片：x.jpg",
          "Could not decode the photo x.jpg."},
+        {{MessageId::printFailed, "Error opening file output.pdf: Permission denied."},
+         "打印失败：Error opening file output.pdf: Permission "
+         "denied。请检查打印机或目标文件后重试。",
+         "Printing failed: Error opening file output.pdf: Permission denied. Check the printer or "
+         "the target file and try again."},
+        {{MessageId::printFailed, ""},
+         "打印失败。请检查打印机或目标文件后重试。",
+         "Printing failed. Check the printer or the target file and try again."},
+        {{MessageId::noPreviewer, {}},
+         "没有可显示打印预览的程序。请直接打印，或打印到文件后查看该 PDF。",
+         "No program to show the print preview is installed. Print, or print to a file and open "
+         "that PDF."},
+        // File names with line breaks or bytes that are not UTF-8 stay one line of UTF-8.
+        {{MessageId::unreadablePhoto, "new\nline.jpg"},
+         "无法读取打印照片：new\\nline.jpg",
+         "Could not read the photo new\\nline.jpg."},
+        {{MessageId::undecodablePhoto, "caf\xe9.jpg"},
+         "无法解码打印照片：caf\\xE9.jpg",
+         "Could not decode the photo caf\\xE9.jpg."},
         {{MessageId::photoJobTitle, {}}, "衣境 · 照片打印", "Modaro · Print photos"},
         {{MessageId::documentJobTitle, {}}, "衣境 · 文稿打印", "Modaro · Print documents"},
     };
@@ -73,6 +92,11 @@ TEST(MessageTextTest, EveryMessageInBothLanguages) {
         EXPECT_EQ(messageText(c.message, Language::chinese), c.chinese);
         EXPECT_EQ(messageText(c.message, Language::english), c.english);
     }
+}
+
+TEST(MessageTextTest, ProgressNamesThePageAndTheTotal) {
+    EXPECT_EQ(printingProgressText(70, 120, Language::english), "Printing 70 of 120");
+    EXPECT_EQ(printingProgressText(1, 1, Language::chinese), "正在打印第 1 页，共 1 页");
 }
 
 } // namespace

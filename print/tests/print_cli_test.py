@@ -87,6 +87,10 @@ class RefusalTest(unittest.TestCase):
              "无法读取打印照片：notes.jpg\n"),
             (["A6", os.path.join(self.dir, "gone.JPEG")], "Could not read the photo gone.JPEG.\n",
              "无法读取打印照片：gone.JPEG\n"),
+            # A Latin-1 name and a line feed: the message stays one line of UTF-8.
+            (["A6", os.path.join(self.dir, os.fsdecode(b"caf\xe9\nmenu.jpg"))],
+             "Could not read the photo caf\\xE9\\nmenu.jpg.\n",
+             "无法读取打印照片：caf\\xE9\\nmenu.jpg\n"),
         ]
         for arguments, english, chinese in cases:
             with self.subTest(arguments=arguments):

@@ -9,7 +9,9 @@ Needs MODARO_PRINT_BIN (the built ModaroPrint) and tools/testkit on PYTHONPATH.
 
 import json
 import os
+import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -31,6 +33,8 @@ PREFS = os.path.join("com.nimbra.Modaro.Print", "preferences.ini")
 
 DIALOG = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "testkit",
                       "print_dialog_atspi.py")
+WINDOW_TEXTS = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "testkit",
+                            "picker_atspi_texts.py")
 
 
 class PrintDialogTest(unittest.TestCase):
@@ -85,11 +89,7 @@ class PrintDialogTest(unittest.TestCase):
         with open(path) as f:
             return dict(line.strip().split("=", 1) for line in f if "=" in line)
 
-    def run_tool(self, arguments, act, env=None):
-        """Starts the tool, waits for its dialog to show a selected printer, lets
-        `act(window)` play the user, and returns (status, stdout, stderr, jobs the server
-        received meanwhile)."""
-        before = set(self.cups.job_ids())
+    def tool_env(self, env=None):
         full_env = {"XDG_CONFIG_HOME": self.config, "LANG": "en_US.UTF-8", "LANGUAGE": "",
                     # Keep GIO from starting gvfs and dconf daemons that outlive the test.
                     "GIO_USE_VFS": "local", "GIO_USE_VOLUME_MONITOR": "unix",
@@ -99,7 +99,14 @@ class PrintDialogTest(unittest.TestCase):
                     # GTK's preview leaves its files in the temporary folder.
                     "TMPDIR": self.work}
         full_env.update(env or {})
-        proc = self.desk.spawn([BIN] + arguments, env=full_env, cwd=self.work,
+        return full_env
+
+    def run_tool(self, arguments, act, env=None, cwd=None):
+        """Starts the tool, waits for its dialog to show a selected printer, lets
+        `act(window)` play the user, and returns (status, stdout, stderr, jobs the server
+        received meanwhile)."""
+        before = set(self.cups.job_ids())
+        proc = self.desk.spawn([BIN] + arguments, env=self.tool_env(env), cwd=cwd or self.work,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.pid = proc.pid
         try:
@@ -344,6 +351,94 @@ class PrintDialogTest(unittest.TestCase):
         self.assertEqual(len(previews), 1)
         self.assertEqual(pdf_page_sizes(self.path(previews[0])), [POSTCARD, POSTCARD])
         self.assertEqual(self.remembered(), {})
+
+    def test_preview_without_a_previewer_is_reported_and_leaves_no_files(self):
+        # No preview program and no desktop PDF viewer: GTK would leave its preview and
+        # settings files behind and show nothing.
+        photo = self.photo("photo.jpg", 600, 900)
+        viewers = subprocess.run(["gio", "mime", "application/pdf"], capture_output=True,
+                                 text=True).stdout
+        with open(os.path.join(self.config, "mimeapps.list"), "w") as f:
+            f.write("[Removed Associations]\napplication/pdf=%s\n" % "".join(
+                name.strip() + ";" for name in viewers.splitlines()[1:] if name.startswith("\t")))
+        env = {"PATH": "/usr/bin:/bin"}  # and no evince there
+        self.assertFalse(shutil.which("evince", path=env["PATH"]))
+        status, out, err, jobs = self.run_tool(["100x148", photo, photo],
+                                               lambda w: self.desk.key("alt+v"), env=env)
+        self.assertEqual((status, out, err, jobs),
+                         (1, "", "No program to show the print preview is installed. Print, or "
+                                 "print to a file and open that PDF.\n", []))
+        self.assertEqual([name for name in os.listdir(self.work)
+                          if name.startswith(("preview", "settings"))], [])
+        self.assertEqual(self.remembered(), {})
+
+    def test_print_to_file_that_cannot_be_written_is_a_failure(self):
+        photo = self.photo("photo.jpg", 600, 900)
+        folder = self.path("out")
+        os.makedirs(folder)
+
+        def print_to_file(window):
+            self.choose_printer("Print to File")
+            # The default target is output.pdf in the working folder; with the folder gone
+            # it cannot be written (tests run as root, which a read-only mode would not stop).
+            os.rmdir(folder)
+            self.press_print()
+
+        status, out, err, jobs = self.run_tool(["100x148", photo], print_to_file, cwd=folder)
+        self.assertEqual((status, out, jobs), (1, "", []))
+        self.assertRegex(err, r"^Printing failed: .+\. Check the printer or the target file and "
+                              r"try again\.\n$")
+        self.assertFalse(os.path.exists(folder))
+        self.assertEqual(self.remembered(), {})
+
+    def test_a_print_server_that_never_answers_does_not_keep_the_dialog_away(self):
+        # Connections are accepted (by the listening socket's backlog) and never answered.
+        photo = self.photo("photo.jpg", 600, 900)
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as silent:
+            silent.bind(("127.0.0.1", 0))
+            silent.listen(16)
+            server = "127.0.0.1:%d" % silent.getsockname()[1]
+            proc = self.desk.spawn([BIN, "100x148", photo],
+                                   env=self.tool_env({"CUPS_SERVER": server}), cwd=self.work,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                # libcups alone would wait a minute per request, twice.
+                window = wait_until(lambda: self.windows_of(proc.pid), 60,
+                                    "the print dialog despite a silent print server")[0]
+                self.desk.run(["xdotool", "windowfocus", "--sync", window], timeout=10)
+                self.desk.key("Escape")
+                out, err = proc.communicate(timeout=60)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.communicate()
+        self.assertEqual((proc.returncode, out, err), (2, "cancelled\n", ""))
+
+    def test_progress_window_is_titled_and_counts_pages_of_the_total(self):
+        photo = self.photo("big.jpg", 4000, 3000)
+        count = 30  # enough pages for the window to stay while it is read
+        seen = {}
+
+        def print_and_watch(window):
+            self.press_print()
+            title = "Modaro · Print photos"
+            progress = wait_until(lambda: self.desk.find_windows("^" + title + "$"), 60,
+                                  "the progress window")[0]
+            seen["size"] = self.desk.window_geometry(progress)
+            texts = self.desk.run(["/usr/bin/python3", WINDOW_TEXTS, title],
+                                  capture_output=True, text=True, timeout=60).stdout
+            seen["labels"] = (json.loads(texts or "null") or {}).get("labels", [])
+            shots = os.environ.get("MODARO_SCREENSHOT_DIR")
+            if shots:
+                self.desk.screenshot(os.path.join(shots, "print-progress.png"))
+
+        status, out, err, jobs = self.run_tool(["A6"] + [photo] * count, print_and_watch)
+        self.assertEqual((status, out, err), (0, "submitted\n", ""))
+        self.assertEqual(len(jobs), 1)
+        self.assertGreaterEqual(seen["size"].get("WIDTH", 0), 400, seen["size"])
+        self.assertGreaterEqual(seen["size"].get("HEIGHT", 0), 100, seen["size"])
+        self.assertTrue(any(re.fullmatch(r"Printing \d+ of %d" % count, label)
+                            for label in seen["labels"]), seen["labels"])
 
     def test_print_to_file_counts_as_cancelled(self):
         photo = self.photo("photo.jpg", 600, 900)
