@@ -3,6 +3,7 @@
 #include "common/gobject_ptr.hpp"
 #include "common/gtk/raise_when_shown.hpp"
 #include "picker/chooser_placement.hpp"
+#include "picker/start_folder.hpp"
 #include "picker/x11/desktop.hpp"
 
 #include <gdk/x11/gdkx.h>
@@ -14,6 +15,7 @@ namespace {
 
 struct ChooserRun {
     GtkWidget* dialog = nullptr; // owned by GTK's toplevel list until destroyed
+    GtkWidget* note = nullptr;   // shown when a chosen folder cannot be returned
     std::optional<Rect> target;
     std::optional<std::string> chosen;
     bool done = false;
@@ -67,21 +69,54 @@ std::optional<std::string> chosenFolder(GtkFileChooser* chooser) {
     return std::string(path.get());
 }
 
+bool chineseMessages() {
+    const char* const* languages = g_get_language_names();
+    return languages && languages[0] && g_str_has_prefix(languages[0], "zh");
+}
+
 void onResponse(GtkDialog* dialog, int response, gpointer data) {
     auto* run = static_cast<ChooserRun*>(data);
     if (response == GTK_RESPONSE_ACCEPT) {
-        run->chosen = chosenFolder(GTK_FILE_CHOOSER(dialog));
+        auto chosen = chosenFolder(GTK_FILE_CHOOSER(dialog));
+        if (chosen && !printableAsOneLine(*chosen)) {
+            // The chooser stays open: the caller could not read such a path back.
+            gtk_label_set_text(GTK_LABEL(run->note), lineBreakRefusal(chineseMessages()).c_str());
+            gtk_widget_set_visible(run->note, TRUE);
+            return;
+        }
+        run->chosen = std::move(chosen);
     }
     run->done = true;
 }
 
+PathKind pathKind(const std::string& path) {
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+        return PathKind::folder;
+    }
+    return g_file_test(path.c_str(), G_FILE_TEST_EXISTS) ? PathKind::file : PathKind::missing;
+}
+
+GtkWidget* noteLabel() {
+    GtkWidget* label = gtk_label_new(nullptr);
+    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_widget_set_margin_start(label, 12);
+    gtk_widget_set_margin_end(label, 12);
+    gtk_widget_set_margin_top(label, 8);
+    gtk_widget_add_css_class(label, "error");
+    gtk_widget_set_visible(label, FALSE);
+    return label;
+}
+
 GtkWidget* createDialog(const std::string& prompt, const std::string& message,
-                        const std::string& initial) {
+                        const std::string& initial, GtkWidget* note) {
     // GtkFileChooserNative would go through the portal, which can neither show the
-    // message nor be placed.
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        prompt.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
-        GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
+    // message nor be placed. The buttons take GTK's own translations, as the rest of the
+    // chooser does.
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(prompt.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                                    g_dgettext("gtk40", "_Cancel"), GTK_RESPONSE_CANCEL,
+                                    g_dgettext("gtk40", "_Select"), GTK_RESPONSE_ACCEPT, nullptr);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, FALSE);
     gtk_file_chooser_set_create_folders(chooser, FALSE);
@@ -95,10 +130,9 @@ GtkWidget* createDialog(const std::string& prompt, const std::string& message,
         gtk_widget_set_margin_bottom(label, 8);
         gtk_box_prepend(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), label);
     }
-    if (!initial.empty()) {
-        // A folder that does not exist is still handed over; the chooser decides where it
-        // opens then.
-        auto folder = GObjectPtr<GFile>::adopt(g_file_new_for_path(initial.c_str()));
+    gtk_box_append(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), note);
+    if (const auto start = chooserStartFolder(initial, pathKind(initial), g_get_home_dir())) {
+        auto folder = GObjectPtr<GFile>::adopt(g_file_new_for_path(start->c_str()));
         GError* rawError = nullptr;
         gtk_file_chooser_set_current_folder(chooser, folder.get(), &rawError);
         GErrorPtr ignored(rawError);
@@ -123,7 +157,8 @@ std::optional<std::string> chooseFolder(const std::string& prompt, const std::st
     ChooserRun run;
     // Read before our own window exists, so the front window is still the user's.
     run.target = targetFrame(gdk_display_get_default());
-    run.dialog = createDialog(prompt, message, initial);
+    run.note = noteLabel();
+    run.dialog = createDialog(prompt, message, initial, run.note);
     if (run.target) {
         // The file chooser dialog restores its remembered size when it is realized; ours
         // must come after that.

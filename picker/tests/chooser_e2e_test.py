@@ -5,7 +5,9 @@ on a two-monitor desktop."""
 import json
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import unittest
 
 import picker_e2e
@@ -134,6 +136,71 @@ class SingleMonitor(ChooserCase):
         self.desk.key("Escape")
         status, out = self.finish(process)
         self.assertEqual((status, out), (0, b""))
+
+
+def chinese_locale():
+    """A zh_CN.UTF-8 locale compiled into a private folder (the machine may have none
+    installed); the caller removes the folder."""
+    folder = tempfile.mkdtemp(prefix="picker-locale-")
+    subprocess.run(["localedef", "-i", "zh_CN", "-f", "UTF-8", os.path.join(folder, "zh_CN.UTF-8")],
+                   check=True, capture_output=True, timeout=120)
+    return folder
+
+
+class StartFolderAndOutput(ChooserCase):
+    def choose_at_once(self, title, initial):
+        """Opens the chooser and confirms at once: the folder it opened in is printed."""
+        process, window, _ = self.open_chooser(title, "", initial)
+        self.desk.key("alt+s")
+        return self.finish(process)
+
+    def test_missing_folder_opens_home_and_a_file_opens_its_folder(self):
+        photo = os.path.join(self.root, "Spring Look ü", "IMG_0001.JPG")
+        with open(photo, "wb") as f:
+            f.write(b"not really a photo")
+        home = os.path.realpath(self.desk.home)
+        cases = [
+            ("missing", os.path.join(self.root, "gone"), home),
+            ("a file", photo, os.path.join(self.root, "Spring Look ü")),
+        ]
+        for name, initial, expected in cases:
+            with self.subTest(name):
+                status, out = self.choose_at_once("Start " + name.replace(" ", "-"), initial)
+                self.assertEqual((status, os.path.realpath(out.decode()[:-1]) if out else out),
+                                 (0, expected))
+                self.assertTrue(out.endswith(b"\n"))
+
+    def test_a_folder_whose_name_holds_a_line_feed_is_not_returned(self):
+        odd = os.path.join(self.root, "new\nline")
+        os.makedirs(odd)
+        process, window, _ = self.open_chooser("Pick", "", odd, env={"GTK_A11Y": "atspi"})
+        self.desk.key("alt+s")
+        refusal = ("This folder's name contains a line break and cannot be used. Choose "
+                   "another folder or rename it first.")
+        wait_until(lambda: refusal in (self.shown_texts("Pick") or {}).get("labels", []), 20,
+                   "the refusal shown in the chooser")
+        self.assertIsNone(process.poll(), "the chooser stays open")
+        self.desk.key("Escape")
+        self.assertEqual(self.finish(process), (0, b""))
+
+    def test_buttons_follow_a_chinese_locale(self):
+        locales = chinese_locale()
+        self.addCleanup(shutil.rmtree, locales, True)
+        env = {"GTK_A11Y": "atspi", "LOCPATH": locales, "LANG": "zh_CN.UTF-8",
+               "LANGUAGE": "zh_CN", "LC_ALL": "zh_CN.UTF-8"}
+        process, window, _ = self.open_chooser("选择文件夹", "选择拍摄的文件夹", self.root, env=env)
+        texts = wait_until(lambda: self.shown_texts("选择文件夹"), 20, "the chooser's texts")
+        shown = texts["labels"] + texts["buttons"]
+        self.assertTrue(any("取消" in text for text in shown), shown)
+        self.assertTrue(any("选择(" in text for text in shown), shown)
+        self.assertFalse({"Cancel", "_Cancel", "Select", "_Select"} & set(shown), shown)
+        # For a look at the whole chooser: MODARO_SCREENSHOT_DIR names where to keep it.
+        shots = os.environ.get("MODARO_SCREENSHOT_DIR")
+        if shots:
+            self.desk.screenshot_when_painted(os.path.join(shots, "chooser-zh.png"),
+                                              painted_colours=50)
+        self.desk.key("Escape")
+        self.assertEqual(self.finish(process), (0, b""))
 
 
 class TwoMonitors(ChooserCase):
