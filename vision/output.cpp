@@ -23,14 +23,10 @@ RunOutcome failed(std::string description) {
     return RunOutcome{1, {}, std::move(description)};
 }
 
-namespace {
-
-// One write call for the whole text; the loop only continues what a pipe took partly.
-// Gives 0, or the error that stopped it.
-int writeAll(int fd, const std::string& text) {
+int writeAll(int fd, std::string_view bytes) {
     std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -42,8 +38,6 @@ int writeAll(int fd, const std::string& text) {
     }
     return 0;
 }
-
-} // namespace
 
 int writeOutcome(const RunOutcome& outcome, int outputFd, int errorFd) {
     int error = writeAll(outputFd, outcome.standardOutput);

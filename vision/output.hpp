@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace modaro::vision {
 
@@ -19,6 +20,10 @@ RunOutcome succeeded(const nlohmann::json& result);
 // A run that succeeded without printing anything ("mask").
 RunOutcome succeededSilently();
 RunOutcome failed(std::string description);
+
+// Writes all of `bytes` to `fd`: one write call, continued only where a pipe took part.
+// Gives 0, or the error that stopped it.
+int writeAll(int fd, std::string_view bytes);
 
 // Writes the outcome's two texts, each in one piece, to the given descriptors, and gives
 // the run's exit status: the outcome's own, or 1 when its answer could not be written

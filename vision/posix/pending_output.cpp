@@ -1,5 +1,6 @@
 #include "vision/posix/pending_output.hpp"
 
+#include "vision/output.hpp"
 #include "vision/output_path.hpp"
 
 #include <array>
@@ -102,7 +103,7 @@ PendingOutput::create(const fs::path& output, const fs::path& input) {
         return outputFailure(output.string(), *problem);
     }
     if (pendingNameSet) {
-        return outputFailure(output.string(), "another output is still being written");
+        return outputFailure(output.string(), "另一个输出文件还在写入");
     }
     const auto folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
     const auto name = (folder / ("." + output.filename().string() + ".XXXXXX")).string();
@@ -149,17 +150,10 @@ std::string PendingOutput::failure(const std::string& reason) const {
 }
 
 std::optional<std::string> PendingOutput::commit(std::span<const std::uint8_t> bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(descriptor_, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            // A write that takes nothing without an error is a full disk too.
-            return failure(std::strerror(count < 0 ? errno : ENOSPC));
-        }
-        written += static_cast<std::size_t>(count);
+    if (const int error =
+            writeAll(descriptor_,
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+        return failure(std::strerror(error));
     }
     // The file system may report a full disk or an I/O error only when the data is flushed.
     if (::fsync(descriptor_) != 0) {

@@ -325,11 +325,11 @@ class MaskTest(unittest.TestCase):
         else:
             os.chmod(locked, 0o555)
         try:
+            # The folder is checked before the photo and the models are read.
             result = mask(self.product, os.path.join(locked, "cut.png"), "subject", **options)
-            if result.returncode != 0 and b"models" in result.stderr:
-                self.skipTest("the bundle is not readable by nobody")
             self.assertFailsLeavingNothing(result, locked)
-            self.assertIn("cut.png", result.stderr.decode())
+            self.assertEqual(result.stderr.decode(),
+                             f"无法写入 PNG 文件“{locked}/cut.png”：Permission denied")
         finally:
             os.chmod(locked, 0o755)
 
