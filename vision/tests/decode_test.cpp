@@ -198,7 +198,19 @@ TEST_F(Decoding, ReadsOnlyPhotoFormats) {
     picture.vipssave(path("picture.v").c_str());
     picture.radsave(path("picture.hdr").c_str());
     picture.gifsave(path("picture.gif").c_str());
-    picture.cast(VIPS_FORMAT_FLOAT).fitssave(path("picture.fits").c_str());
+    {
+        // FITS by hand: libvips' own writer is blocked once a photo has been decoded.
+        std::string fits;
+        for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                    8",
+                                 "NAXIS   =                    2", "NAXIS1  =                  300",
+                                 "NAXIS2  =                  200", "END"}) {
+            fits += std::string(card) + std::string(80 - std::strlen(card), ' ');
+        }
+        fits.resize(2880, ' ');
+        fits += std::string(300 * 200, '\x80');
+        fits.resize(2880 * 22, '\0');
+        std::ofstream(path("picture.fits"), std::ios::binary) << fits;
+    }
     std::ofstream(path("picture.svg"))
         << R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200">)"
         << R"(<rect width="300" height="200" fill="red"/></svg>)";
