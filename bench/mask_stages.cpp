@@ -8,6 +8,7 @@
 #include "vision/mask_command.hpp"
 #include "vision/onnx/detectors.hpp"
 #include "vision/opencv/grabcut.hpp"
+#include "vision/posix/pending_output.hpp"
 #include "vision/vips/decode.hpp"
 #include "vision/vips/png_write.hpp"
 
@@ -33,6 +34,11 @@ int main(int argc, char** argv) {
         steps.emplace_back(step, std::chrono::duration<double, std::milli>(now - last).count());
         last = now;
     };
+    auto pending = PendingOutput::create(argv[2], argv[1]);
+    if (auto* problem = std::get_if<std::string>(&pending)) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
     auto decoded = image(argv[1], cutoutDecodeSize);
     if (!std::holds_alternative<Bitmap>(decoded)) {
         std::fprintf(stderr, "cannot decode %s\n", argv[1]);
@@ -56,7 +62,12 @@ int main(int argc, char** argv) {
     }
     const auto rgba = cutOut(photo, std::get<Matte>(matte));
     mark("compose RGBA");
-    if (auto problem = writePng(argv[2], rgba, photo.width, photo.height)) {
+    auto png = encodePng(rgba, photo.width, photo.height);
+    if (auto* problem = std::get_if<std::string>(&png)) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
+    if (auto problem = std::get<0>(pending)->commit(std::get<std::vector<std::uint8_t>>(png))) {
         std::fprintf(stderr, "%s\n", problem->c_str());
         return 1;
     }

@@ -34,6 +34,7 @@ void restartWithHugePages(const std::vector<std::string>& arguments, char** argv
 } // namespace
 
 int main(int argc, char** argv) {
+    modaro::vision::holdClosedStandardDescriptors();
     // The bundled ONNX Runtime keeps a telemetry queue under ~/.cache and debug logs in
     // $TMPDIR unless this is set before its first environment exists; a run writes
     // nothing but its output.
@@ -44,6 +45,5 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     restartWithHugePages(arguments, argv);
     const auto outcome = modaro::vision::run(arguments);
-    modaro::vision::writeOutcome(outcome, STDOUT_FILENO, STDERR_FILENO);
-    return outcome.exitStatus;
+    return modaro::vision::writeOutcome(outcome, STDOUT_FILENO, STDERR_FILENO);
 }

@@ -3,6 +3,7 @@
 #include "vision/cutout.hpp"
 #include "vision/onnx/detectors.hpp"
 #include "vision/opencv/grabcut.hpp"
+#include "vision/posix/pending_output.hpp"
 #include "vision/vips/decode.hpp"
 #include "vision/vips/png_write.hpp"
 
@@ -25,6 +26,11 @@ CutoutModels cutoutModels(Models& models) {
 }
 
 RunOutcome maskCommand(const Command& command) {
+    // The output path is checked, and its file begun, before the photo is even decoded.
+    auto pending = PendingOutput::create(command.outputPath, command.photoPath);
+    if (auto* problem = std::get_if<std::string>(&pending)) {
+        return failed(*problem);
+    }
     auto decoded = image(command.photoPath, cutoutDecodeSize);
     if (auto* error = std::get_if<PhotoVisionError>(&decoded)) {
         return failed(error->message);
@@ -40,8 +46,11 @@ RunOutcome maskCommand(const Command& command) {
     if (auto* error = std::get_if<PhotoVisionError>(&matte)) {
         return failed(error->message);
     }
-    if (auto problem = writePng(command.outputPath, cutOut(photo, std::get<Matte>(matte)),
-                                photo.width, photo.height)) {
+    auto png = encodePng(cutOut(photo, std::get<Matte>(matte)), photo.width, photo.height);
+    if (auto* problem = std::get_if<std::string>(&png)) {
+        return failed(*problem);
+    }
+    if (auto problem = std::get<0>(pending)->commit(std::get<std::vector<std::uint8_t>>(png))) {
         return failed(*problem);
     }
     return succeededSilently();

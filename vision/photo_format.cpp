@@ -38,4 +38,60 @@ bool identifiesCameraRaw(std::span<const std::uint8_t> head) {
     return false;
 }
 
+std::optional<PhotoFormat> photoFormatOfLoader(std::string_view loader) {
+    struct Loader {
+        std::string_view name;
+        PhotoFormat format;
+    };
+    static constexpr std::array loaders{
+        Loader{"jpegload", PhotoFormat::jpeg}, Loader{"pngload", PhotoFormat::png},
+        Loader{"heifload", PhotoFormat::heif}, Loader{"webpload", PhotoFormat::webp},
+        Loader{"tiffload", PhotoFormat::tiff},
+    };
+    for (const auto& known : loaders) {
+        // The loader reads a file, a buffer or a source: "jpegload", "jpegload_source", ...
+        if (loader == known.name ||
+            (loader.starts_with(known.name) && loader.substr(known.name.size()).starts_with('_'))) {
+            return known.format;
+        }
+    }
+    return std::nullopt;
+}
+
+std::uint64_t bytesHeldWhileDecoding(const PhotoHeader& header) {
+    const std::uint64_t samples =
+        header.width * header.height * static_cast<std::uint64_t>(header.bands);
+    switch (header.format) {
+    case PhotoFormat::jpeg: {
+        // A progressive JPEG keeps every DCT coefficient (two bytes each) until its last
+        // scan. Subsampled colour is counted as 4:2:2 (two samples a pixel), the largest of
+        // the subsamplings, since the header names only whether there is one.
+        const std::uint64_t perPixel = header.chromaSubsampled && header.bands == 3
+                                           ? 2
+                                           : static_cast<std::uint64_t>(header.bands);
+        return header.interlaced ? header.width * header.height * perPixel * 2 : 0;
+    }
+    case PhotoFormat::png:
+        return header.interlaced ? samples * static_cast<std::uint64_t>(header.bytesPerSample) : 0;
+    case PhotoFormat::heif:
+        return samples * static_cast<std::uint64_t>(header.bytesPerSample);
+    case PhotoFormat::webp:
+        // Decoded whole, with alpha.
+        return header.width * header.height * 4;
+    case PhotoFormat::tiff:
+        return 0;
+    }
+    return samples;
+}
+
+std::size_t fullResolutionPage(std::span<const PageSize> pages) {
+    std::size_t best = 0;
+    for (std::size_t page = 1; page < pages.size(); ++page) {
+        if (pages[page].width * pages[page].height > pages[best].width * pages[best].height) {
+            best = page;
+        }
+    }
+    return best;
+}
+
 } // namespace modaro::vision

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tiffio.h>
 #include <vips/vips8>
 #include <zlib.h>
 
@@ -110,6 +111,113 @@ TEST_F(Decoding, ReadsEveryPhotoFormat) {
             EXPECT_GT(bitmap.at(20, 100, 0), 200) << name;
             EXPECT_GT(bitmap.at(280, 100, 2), 200) << name;
         }
+    }
+}
+
+// A TIFF whose pages are the given pictures, in this order, each marked as the photo or as
+// a reduced copy of it the way writers mark previews.
+void writeTiffPages(const fs::path& file, const std::vector<std::pair<VImage, bool>>& pages) {
+    TIFF* tiff = TIFFOpen(file.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    for (const auto& [picture, reduced] : pages) {
+        const VImage rgb = picture.cast(VIPS_FORMAT_UCHAR);
+        std::size_t size = 0;
+        const auto* pixels = static_cast<const std::uint8_t*>(rgb.write_to_memory(&size));
+        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, reduced ? FILETYPE_REDUCEDIMAGE : 0);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, rgb.width());
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, rgb.height());
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
+        for (int y = 0; y < rgb.height(); ++y) {
+            TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(pixels) + y * rgb.width() * 3, y);
+        }
+        g_free(const_cast<std::uint8_t*>(pixels));
+        TIFFWriteDirectory(tiff);
+    }
+    TIFFClose(tiff);
+}
+
+// A picture with one colour.
+VImage plain(int width, int height, std::vector<double> colour) {
+    return (VImage::black(width, height, VImage::option()->set("bands", 3)) + colour)
+        .cast(VIPS_FORMAT_UCHAR);
+}
+
+TEST_F(Decoding, ReadsAPyramidOrMultiPageTiffFromItsFullResolutionPage) {
+    const VImage photo = halves(2400, 1600);
+    // libvips' pyramids: reductions as later pages, or as sub-images of the first.
+    photo.tiffsave(path("pyramid.tif").c_str(),
+                   VImage::option()
+                       ->set("tile", TRUE)
+                       ->set("pyramid", TRUE)
+                       ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_JPEG));
+    photo.tiffsave(path("subifd.tif").c_str(),
+                   VImage::option()->set("tile", TRUE)->set("pyramid", TRUE)->set("subifd", TRUE));
+    // The photo, then a green preview; a green preview, then the photo.
+    writeTiffPages(path("photo-preview.tif"),
+                   {{photo, false}, {plain(600, 400, {0, 255, 0}), true}});
+    writeTiffPages(path("preview-photo.tif"),
+                   {{plain(150, 100, {0, 255, 0}), true}, {photo, false}});
+    struct Case {
+        const char* name;
+        int size, width, height;
+    };
+    const Case cases[] = {
+        {"pyramid.tif", 4200, 2400, 1600},       {"pyramid.tif", 2200, 2200, 1467},
+        {"pyramid.tif", 900, 900, 600},          {"subifd.tif", 4200, 2400, 1600},
+        {"subifd.tif", 2200, 2200, 1467},        {"photo-preview.tif", 4200, 2400, 1600},
+        {"photo-preview.tif", 500, 500, 333},    {"preview-photo.tif", 4200, 2400, 1600},
+        {"preview-photo.tif", 2200, 2200, 1467},
+    };
+    for (const auto& c : cases) {
+        const Bitmap bitmap = decoded(path(c.name), c.size);
+        EXPECT_EQ(bitmap.width, c.width) << c.name << " at " << c.size;
+        EXPECT_EQ(bitmap.height, c.height) << c.name << " at " << c.size;
+        if (bitmap.width == c.width) {
+            // The photo's red and blue halves, not the green preview.
+            EXPECT_GT(bitmap.at(c.width / 4, c.height / 2, 0), 200) << c.name;
+            EXPECT_LT(bitmap.at(c.width / 4, c.height / 2, 1), 60) << c.name;
+            EXPECT_GT(bitmap.at(c.width * 3 / 4, c.height / 2, 2), 200) << c.name;
+        }
+    }
+}
+
+TEST_F(Decoding, ReadsOnlyPhotoFormats) {
+    // libvips reads all of these; none is a photo.
+    {
+        std::ofstream(path("numbers.txt")) << "3 2\n0 255 0\n255 0 255\n";
+        std::ofstream(path("table.csv")) << "0,255,0\n255,0,255\n";
+    }
+    const VImage picture = halves(300, 200);
+    picture.matrixsave(path("picture.mat").c_str());
+    picture.ppmsave(path("picture.ppm").c_str());
+    picture.cast(VIPS_FORMAT_FLOAT).ppmsave(path("picture.pfm").c_str());
+    picture.vipssave(path("picture.v").c_str());
+    picture.radsave(path("picture.hdr").c_str());
+    picture.gifsave(path("picture.gif").c_str());
+    {
+        // FITS by hand: libvips' own writer is blocked once a photo has been decoded.
+        std::string fits;
+        for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                    8",
+                                 "NAXIS   =                    2", "NAXIS1  =                  300",
+                                 "NAXIS2  =                  200", "END"}) {
+            fits += std::string(card) + std::string(80 - std::strlen(card), ' ');
+        }
+        fits.resize(2880, ' ');
+        fits += std::string(300 * 200, '\x80');
+        fits.resize(2880 * 22, '\0');
+        std::ofstream(path("picture.fits"), std::ios::binary) << fits;
+    }
+    std::ofstream(path("picture.svg"))
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200">)"
+        << R"(<rect width="300" height="200" fill="red"/></svg>)";
+    for (const char* name :
+         {"numbers.txt", "table.csv", "picture.mat", "picture.ppm", "picture.pfm", "picture.v",
+          "picture.hdr", "picture.gif", "picture.fits", "picture.svg"}) {
+        expectUnreadable(path(name));
     }
 }
 

@@ -1,11 +1,14 @@
 """ModaroVision "mask" through the real binary with the real models: the PNG it writes
 (RGBA, 8 bits, the decoded photo's size, transparent background), person mode against
-subject mode, and failures that leave no file behind (missing or unwritable folder, a
-file-size limit standing in for a full disk, an unreadable photo)."""
+subject mode, and failures that leave no file behind (missing or unwritable folder, a full
+disk, a file-size limit, an unreadable photo, an output path that must not be replaced, a
+run ended by a signal)."""
 import json
 import os
 import resource
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -15,6 +18,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "eval"))
 import mask_eval  # noqa: E402
 import vision_photos  # noqa: E402
+from waiting import wait_until  # noqa: E402
 
 BINARY = os.environ.get("MODARO_VISION", "")
 NO_SUBJECT = "没有找到可分离的主体"
@@ -194,6 +198,120 @@ class MaskTest(unittest.TestCase):
         self.assertEqual(vision_photos.read_png(out)[:4], (900, 600, 8, 6))
         self.assertEqual(os.listdir(self.out), ["cut.png"])
 
+    def test_paths_that_must_not_be_replaced(self):
+        """Refused before the work, each left exactly as it was: the photo itself, a hard or
+        symbolic link to it, any symbolic link, a FIFO, a folder, a device."""
+        photo = os.path.join(self.out, "photo.png")
+        shutil.copy(self.product, photo)
+        other = os.path.join(self.out, "other.png")
+        with open(other, "wb") as f:
+            f.write(b"another file")
+        os.link(photo, os.path.join(self.out, "hard.png"))
+        os.symlink(photo, os.path.join(self.out, "to-photo.png"))
+        os.symlink(other, os.path.join(self.out, "to-other.png"))
+        os.symlink(os.path.join(self.out, "nowhere.png"), os.path.join(self.out, "dangling.png"))
+        os.mkfifo(os.path.join(self.out, "fifo.png"))
+        os.mkdir(os.path.join(self.out, "folder.png"))
+        cases = {"photo.png": "它就是要抠图的照片", "hard.png": "它就是要抠图的照片",
+                 "to-photo.png": "符号链接", "to-other.png": "符号链接", "dangling.png": "符号链接",
+                 "fifo.png": "不是普通文件", "folder.png": "文件夹"}
+        if os.getuid() == 0:
+            # A device like /dev/null, made here so that nothing of the system is at stake.
+            os.mknod(os.path.join(self.out, "null.png"), stat.S_IFCHR | 0o666, os.makedev(1, 3))
+            cases["null.png"] = "不是普通文件"
+
+        def state():
+            return {name: (os.lstat(path).st_mode, os.lstat(path).st_ino,
+                           os.readlink(path) if os.path.islink(path) else None)
+                    for name in os.listdir(self.out) for path in [os.path.join(self.out, name)]}
+
+        before = state()
+        for name, reason in cases.items():
+            with self.subTest(output=name):
+                output = os.path.join(self.out, name)
+                result = mask(photo, output, "subject")
+                self.assertEqual((result.returncode, result.stdout), (1, b""))
+                message = result.stderr.decode()
+                self.assertIn(output, message)
+                self.assertIn(reason, message)
+                self.assertEqual(state(), before)
+        with open(photo, "rb") as f, open(self.product, "rb") as original:
+            self.assertEqual(f.read(), original.read())
+        with open(other, "rb") as f:
+            self.assertEqual(f.read(), b"another file")
+        # A symbolic link to the photo as the input is still the photo.
+        result = mask(os.path.join(self.out, "to-photo.png"), photo, "subject")
+        self.assertIn("它就是要抠图的照片", result.stderr.decode())
+        self.assertEqual(state(), before)
+
+    def test_the_output_folder_is_checked_before_the_photo(self):
+        # The photo is unreadable too, yet the folder is what the run stops at.
+        notes = os.path.join(self.folder, "notes.txt")
+        with open(notes, "w") as f:
+            f.write("not a photo")
+        missing = os.path.join(self.out, "no-such-folder", "cut.png")
+        result = mask(notes, missing, "subject")
+        self.assertFailsLeavingNothing(result, self.out)
+        self.assertEqual(result.stderr.decode(),
+                         f"无法写入 PNG 文件“{missing}”：No such file or directory")
+
+    def test_a_run_ended_by_a_signal_leaves_no_temporary_file(self):
+        out = os.path.join(self.out, "cut.png")
+        with open(out, "wb") as f:
+            f.write(b"earlier cut-out")
+
+        def default_signals():
+            # Whatever the test runner ignores, the run gets the signals' usual ends.
+            for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                signal.signal(number, signal.SIG_DFL)
+
+        def temporary():
+            return [name for name in os.listdir(self.out) if name.startswith(".cut.png.")]
+
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                child = subprocess.Popen([BINARY, "mask", self.people, out, "person"],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                         preexec_fn=default_signals)
+                try:
+                    wait_until(temporary, timeout=120, what="the run's temporary file")
+                    child.send_signal(number)
+                    child.wait(timeout=120)
+                finally:
+                    if child.poll() is None:
+                        child.kill()
+                        child.wait()
+                self.assertEqual(child.returncode, -number)
+                self.assertEqual(os.listdir(self.out), ["cut.png"])
+                with open(out, "rb") as f:
+                    self.assertEqual(f.read(), b"earlier cut-out")
+
+    def test_a_full_disk_is_told_as_a_full_disk(self):
+        """On a 64 KiB file system of its own, in a mount namespace that ends with the run,
+        so nothing stays mounted; the folder's listing is taken inside it."""
+        if shutil.which("unshare") is None or os.getuid() != 0:
+            self.fail("needs root and unshare(1) for a private tmpfs")
+        disk = os.path.join(self.out, "disk")
+        os.mkdir(disk)
+        # "mask" writes nothing to standard output, so the listing there is the script's.
+        script = ('mount -t tmpfs -o size=64k tmpfs "$1" || exit 99\n'
+                  'echo earlier > "$1/cut.png"\n'
+                  '"$2" mask "$3" "$1/cut.png" subject\n'
+                  'status=$?\n'
+                  'ls -A "$1"; cat "$1/cut.png"\n'
+                  'exit $status\n')
+        result = subprocess.run(
+            ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", disk,
+             BINARY, vision_photos.astronaut()], capture_output=True, timeout=600)
+        listing = result.stdout
+        self.assertNotEqual(result.returncode, 99, result.stderr)
+        self.assertEqual(result.returncode, 1, result.stderr.decode())
+        self.assertEqual(result.stderr.decode(),
+                         f"无法写入 PNG 文件“{disk}/cut.png”：No space left on device")
+        # Only the earlier file, unchanged; the temporary file is gone.
+        self.assertEqual(listing, b"cut.png\nearlier\n")
+        self.assertEqual(os.listdir(disk), [])
+
     def test_an_unwritable_folder(self):
         locked = os.path.join(self.out, "locked")
         os.mkdir(locked, 0o755)
@@ -207,11 +325,11 @@ class MaskTest(unittest.TestCase):
         else:
             os.chmod(locked, 0o555)
         try:
+            # The folder is checked before the photo and the models are read.
             result = mask(self.product, os.path.join(locked, "cut.png"), "subject", **options)
-            if result.returncode != 0 and b"models" in result.stderr:
-                self.skipTest("the bundle is not readable by nobody")
             self.assertFailsLeavingNothing(result, locked)
-            self.assertIn("cut.png", result.stderr.decode())
+            self.assertEqual(result.stderr.decode(),
+                             f"无法写入 PNG 文件“{locked}/cut.png”：Permission denied")
         finally:
             os.chmod(locked, 0o755)
 

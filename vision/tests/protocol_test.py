@@ -96,6 +96,27 @@ class ProtocolTest(unittest.TestCase):
         self.assertEqual(len(boxes), 1)
         self.assertEqual(len(boxes[0]), 4)
 
+    def test_an_answer_that_cannot_be_written_fails(self):
+        """A full device or a closed standard output: status 1 and the reason on standard
+        error, for a command with a small answer and for "analyze"."""
+        for command, photo in (("faces", vision_photos.astronaut()), ("analyze", self.plain)):
+            with self.subTest(command=command, output="/dev/full"):
+                with open("/dev/full", "wb") as full:
+                    result = subprocess.run([BINARY, command, photo], stdout=full,
+                                            stderr=subprocess.PIPE, timeout=300)
+                self.assertEqual((result.returncode, result.stderr.decode("utf-8")),
+                                 (1, "无法写入标准输出：No space left on device"))
+            with self.subTest(command=command, output="closed"):
+                result = subprocess.run(["/bin/sh", "-c", 'exec "$0" "$@" >&-', BINARY, command,
+                                         photo], stderr=subprocess.PIPE, timeout=300)
+                self.assertEqual((result.returncode, result.stderr.decode("utf-8")),
+                                 (1, "无法写入标准输出：Bad file descriptor"))
+        # A failure keeps its own message: nothing was to be written.
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([BINARY, "faces", self.missing], stdout=full,
+                                    stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual((result.returncode, result.stderr.decode("utf-8")), (1, "无法读取图像"))
+
     def test_a_run_writes_nothing_but_its_output(self):
         home = tempfile.mkdtemp(prefix="vision-home-")
         temporary = tempfile.mkdtemp(prefix="vision-tmp-")

@@ -3,6 +3,7 @@
 #include "vision/libraw/raw_decode.hpp"
 #include "vision/photo_format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include <vips/vips8>
 
 namespace modaro::vision {
@@ -72,51 +74,98 @@ private:
     int descriptor_;
 };
 
-// The photo's header, read without decoding; nothing when libvips has no loader for it.
+// The loader libvips picks for the file from its first bytes ("jpegload_source", ...);
+// nothing when none reads it.
+std::optional<std::string_view> loaderOf(const vips::VSource& source) {
+    const char* name = vips_foreign_find_load_source(source.get_source());
+    if (!name) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    const char* nickname = vips_nickname_find(g_type_from_name(name));
+    if (!nickname) {
+        return std::nullopt;
+    }
+    return std::string_view(nickname);
+}
+
+// The header of one page, read without decoding; nothing when libvips cannot read it.
 // libvips reads the open file itself: given a file name it would take a trailing "[...]"
 // as load options and so read another file, or fail on a name like "look[1]".
-std::optional<vips::VImage> header(const vips::VSource& source) {
+std::optional<vips::VImage> header(const vips::VSource& source, int page) {
     try {
-        return vips::VImage::new_from_source(
-            source, "",
-            vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail", TRUE));
+        return vips::VImage::new_from_source(source, "",
+                                             vips::VImage::option()
+                                                 ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                                                 ->set("fail", TRUE)
+                                                 ->set("page", page));
     } catch (const vips::VError&) {
+        vips_error_clear();
         return std::nullopt;
     }
 }
 
-// The loader's nickname ("jpegload", "tiffload", "heifload", ...) contains `kind`.
-bool loadedBy(const vips::VImage& header, std::string_view kind) {
-    const char* loader = nullptr;
-    if (vips_image_get_string(header.get_image(), "vips-loader", &loader) != 0 || !loader) {
-        return false;
+// A TIFF holds its pages in the writer's order: a pyramid's reductions or a preview may
+// come before or after the photo itself. Only so many pages are looked at: each look walks
+// the file's page chain from its start.
+constexpr int maximumTiffPages = 64;
+
+int tiffFullResolutionPage(const vips::VSource& source, const vips::VImage& first) {
+    int count = 1;
+    if (first.get_typeof("n-pages") == G_TYPE_INT) {
+        count = std::clamp(first.get_int("n-pages"), 1, maximumTiffPages);
     }
-    return std::string_view(loader).find(kind) != std::string_view::npos;
+    std::vector<PageSize> pages;
+    for (int page = 0; page < count; ++page) {
+        const auto opened = page == 0 ? std::optional(first) : header(source, page);
+        if (!opened) {
+            break;
+        }
+        pages.push_back({static_cast<std::uint64_t>(opened->width()),
+                         static_cast<std::uint64_t>(opened->height())});
+    }
+    return static_cast<int>(fullResolutionPage(pages));
 }
 
-vips::VImage shrunkUpright(const vips::VSource& source, const vips::VImage& header, int size) {
+PhotoHeader photoHeader(PhotoFormat format, const vips::VImage& header) {
+    const auto flag = [&](const char* name) {
+        return header.get_typeof(name) == G_TYPE_INT && header.get_int(name) != 0;
+    };
+    const auto text = [&](const char* name) -> std::string {
+        return header.get_typeof(name) == VIPS_TYPE_REF_STRING ? header.get_string(name) : "";
+    };
+    const auto subsampling = text("jpeg-chroma-subsample");
+    return {format,
+            static_cast<std::uint64_t>(header.width()),
+            static_cast<std::uint64_t>(header.height()),
+            header.bands(),
+            static_cast<int>(vips_format_sizeof(header.format())),
+            flag("interlaced"),
+            !subsampling.empty() && subsampling != "4:4:4"};
+}
+
+// Whether decoding the photo stays within the bounds; refused before any pixel is decoded,
+// since a small file can claim billions of pixels (a decompression bomb).
+bool withinBounds(const PhotoHeader& header) {
+    const auto pixels = header.width * header.height;
+    return pixels > 0 && pixels <= maximumPixelCount &&
+           bytesHeldWhileDecoding(header) <= maximumDecodingBytes;
+}
+
+vips::VImage shrunkUpright(const vips::VSource& source, PhotoFormat format, int page, int size) {
     using vips::VImage;
-    // The header promises the size: an oversized promise is refused before any decode.
-    const auto pixels =
-        static_cast<std::uint64_t>(header.width()) * static_cast<std::uint64_t>(header.height());
-    if (pixels == 0 || pixels > maximumPixelCount) {
-        throw vips::VError("image too large");
-    }
-    if (loadedBy(header, "heif")) {
-        // thumbnail() would take a HEIF's embedded preview when it is big enough; the photo
-        // must come from its full image.
-        return VImage::new_from_source(source, "")
+    const auto shrink = VImage::option()->set("height", size)->set("size", VIPS_SIZE_DOWN);
+    if (format == PhotoFormat::heif || format == PhotoFormat::tiff) {
+        // thumbnail() would take a HEIF's embedded preview, or a TIFF's reduced page, when
+        // it is big enough; the photo must come from its full image.
+        return VImage::new_from_source(source, "",
+                                       VImage::option()->set("page", page)->set("fail", TRUE))
             .autorot()
-            .thumbnail_image(size,
-                             VImage::option()->set("height", size)->set("size", VIPS_SIZE_DOWN));
+            .thumbnail_image(size, shrink);
     }
     // For a source, libvips takes the loader's options from the option string only: its
     // own "fail_on" would be ignored and a truncated photo decoded in part.
-    return VImage::thumbnail_source(source, size,
-                                    VImage::option()
-                                        ->set("height", size)
-                                        ->set("size", VIPS_SIZE_DOWN)
-                                        ->set("option_string", "fail_on=error"));
+    return VImage::thumbnail_source(source, size, shrink->set("option_string", "fail_on=error"));
 }
 
 vips::VImage asSRGB8(vips::VImage picture) {
@@ -177,11 +226,26 @@ std::variant<Bitmap, PhotoVisionError> image(const std::filesystem::path& path, 
             }
         }
         const auto source = vips::VSource::new_from_descriptor(file.descriptor());
-        const auto opened = header(source);
+        const auto loader = loaderOf(source);
+        const auto format = loader ? photoFormatOfLoader(*loader) : std::nullopt;
+        if (!format) {
+            return PhotoVisionError{unreadableImage};
+        }
+        auto opened = header(source, 0);
         if (!opened) {
             return PhotoVisionError{unreadableImage};
         }
-        return toBitmap(asSRGB8(shrunkUpright(source, *opened, size)));
+        int page = 0;
+        if (*format == PhotoFormat::tiff) {
+            page = tiffFullResolutionPage(source, *opened);
+            if (page != 0) {
+                opened = header(source, page);
+            }
+        }
+        if (!opened || !withinBounds(photoHeader(*format, *opened))) {
+            return PhotoVisionError{unreadableImage};
+        }
+        return toBitmap(asSRGB8(shrunkUpright(source, *format, page, size)));
     } catch (const vips::VError&) {
         return PhotoVisionError{unreadableImage};
     }

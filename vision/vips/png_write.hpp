@@ -1,9 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace modaro::vision {
@@ -12,11 +11,10 @@ namespace modaro::vision {
 // several times faster than the default for a slightly larger file.
 inline constexpr int pngCompression = 3;
 
-// Writes an RGBA picture (8 bits per channel, sRGB, with the sRGB profile embedded) as a
-// PNG file at `output`. The PNG goes to a temporary file in the output's folder that
-// replaces `output` only once it is complete, so a failure (missing folder, no permission,
-// full disk) never leaves a partial file. Returns the failure's description, or nothing.
-std::optional<std::string> writePng(const std::filesystem::path& output,
-                                    const std::vector<std::uint8_t>& rgba, int width, int height);
+// An RGBA picture (8 bits per channel, sRGB) as the bytes of a PNG file with the sRGB
+// profile embedded, or the failure's description. The bytes are written by the caller, so
+// a write failure is told by its own error (a full disk as a full disk), not by libvips'.
+std::variant<std::vector<std::uint8_t>, std::string>
+encodePng(const std::vector<std::uint8_t>& rgba, int width, int height);
 
 } // namespace modaro::vision
