@@ -379,6 +379,18 @@ PoseFigure figureOnMatte(const Matte& coarse, const Bitmap& photo, const PixelRe
 
 } // namespace
 
+double keptShare(const Matte& coarse, const Matte& redrawn) {
+    const auto before = scaledMatte(coarse, redrawn.width, redrawn.height);
+    std::size_t subject = 0, kept = 0;
+    for (std::size_t i = 0; i < before.values.size(); ++i) {
+        if (before.values[i] >= 0.5f) {
+            ++subject;
+            kept += redrawn.values[i] >= 0.5f;
+        }
+    }
+    return subject ? static_cast<double>(kept) / subject : 1.0;
+}
+
 Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
                            const ColourSegmentation& segmentation, const PoseModelCall& pose,
                            const PersonMatteCall& bodyMatte) {
@@ -411,7 +423,11 @@ Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
         decided->labels.size() != trimap.labels.size()) {
         return coarse;
     }
-    return segmentedMatte(*decided, *window, photo.width, photo.height);
+    auto redrawn = segmentedMatte(*decided, *window, photo.width, photo.height);
+    if (keptShare(coarse, redrawn) < minimumKeptShare) {
+        return coarse;
+    }
+    return redrawn;
 }
 
 } // namespace modaro::vision

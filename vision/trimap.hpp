@@ -143,6 +143,13 @@ bool limbOnMatte(const Limb& limb, const Matte& matte);
 // matte; then only the limbs that lie on it are sure subject (one off the body is a joint
 // the pose misplaced).
 inline constexpr int bodyMatteSize = 256;
+// The segmentation re-draws the outline; an answer that keeps less than minimumKeptShare of
+// the coarse matte's subject lost the body (a dark coat on dark grass, a patterned shirt
+// beside a wall of its colours), and the coarse matte stays.
+inline constexpr double minimumKeptShare = 0.6;
+// The share of the coarse matte's subject (at least one half) that the re-drawn matte keeps,
+// on the re-drawn matte's grid (both cover the photo); 1 for a coarse matte without subject.
+double keptShare(const Matte& coarse, const Matte& redrawn);
 Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
                            const ColourSegmentation& segmentation, const PoseModelCall& pose = {},
                            const PersonMatteCall& bodyMatte = {});
