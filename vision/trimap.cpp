@@ -379,13 +379,13 @@ PoseFigure figureOnMatte(const Matte& coarse, const Bitmap& photo, const PixelRe
 
 } // namespace
 
-double keptShare(const Matte& coarse, const Matte& redrawn) {
-    const auto before = scaledMatte(coarse, redrawn.width, redrawn.height);
+double keptShare(const Matte& start, const Trimap& decided) {
     std::size_t subject = 0, kept = 0;
-    for (std::size_t i = 0; i < before.values.size(); ++i) {
-        if (before.values[i] >= 0.5f) {
+    for (std::size_t i = 0; i < start.values.size() && i < decided.labels.size(); ++i) {
+        if (start.values[i] >= 0.5f) {
             ++subject;
-            kept += redrawn.values[i] >= 0.5f;
+            kept += decided.labels[i] == TrimapLabel::subject ||
+                    decided.labels[i] == TrimapLabel::probableSubject;
         }
     }
     return subject ? static_cast<double>(kept) / subject : 1.0;
@@ -423,11 +423,10 @@ Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
         decided->labels.size() != trimap.labels.size()) {
         return coarse;
     }
-    auto redrawn = segmentedMatte(*decided, *window, photo.width, photo.height);
-    if (keptShare(coarse, redrawn) < minimumKeptShare) {
+    if (keptShare(start, *decided) < minimumKeptShare) {
         return coarse;
     }
-    return redrawn;
+    return segmentedMatte(*decided, *window, photo.width, photo.height);
 }
 
 } // namespace modaro::vision

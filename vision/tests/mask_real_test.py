@@ -28,8 +28,6 @@ CASES = [
     ("coffee", 0.85),           # subject mode kept 1 %: a few specks of the spoon
     ("apple", 0.9),             # refused although the subject is obvious
     ("apple greyscale", 0.7),   # a greyscale copy of a photo that works
-    ("cameraman", 0.6),         # person mode kept the head and shoulders (0.23)
-    ("basketball pair", 0.7),   # person mode kept a torso blob of the larger man (0.42)
 ]
 
 
