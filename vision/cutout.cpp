@@ -1,5 +1,7 @@
 #include "vision/cutout.hpp"
 
+#include "vision/subject_segmentation.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -460,8 +462,7 @@ bool joinTouchingPeople(const Matte& region, std::vector<Matte>& people,
 }
 
 InstanceObservation detectInstances(const Bitmap& photo, const CutoutModels& models,
-                                    std::vector<PersonSeed>* seedsOut, const StepDone& stepDone,
-                                    std::size_t* personInstances) {
+                                    CutoutSteps* steps, const StepDone& stepDone) {
     const auto done = [&](const char* step) {
         if (stepDone) {
             stepDone(step);
@@ -506,16 +507,16 @@ InstanceObservation detectInstances(const Bitmap& photo, const CutoutModels& mod
         personCandidates(seeds, looks, photo.width, photo.height, gridWidth, gridHeight);
     const Bitmap grid = scaledPhoto(photo, gridWidth, gridHeight);
     std::vector<Matte> loose;
-    for (auto& region : backdropCandidates(grid, minimumPixels)) {
+    auto backdropRegions = backdropCandidates(grid, minimumPixels);
+    const bool plainBackdrop = !backdropRegions.empty();
+    for (auto& region : backdropRegions) {
         if (!joinTouchingPeople(region, candidates, seeds, photo.width, photo.height)) {
             loose.push_back(std::move(region));
         }
     }
-    if (personInstances) {
-        // Composing keeps the candidates' order, so the people kept alone are the first labels.
-        *personInstances =
-            composeInstances(gridWidth, gridHeight, candidates, minimumPixels).allInstances.size();
-    }
+    // Composing keeps the candidates' order, so the people kept alone are the first labels.
+    const auto personInstances =
+        composeInstances(gridWidth, gridHeight, candidates, minimumPixels).allInstances.size();
     for (const auto& object : objects) {
         if (object.label != personLabel && object.confidence >= objectCandidateConfidence) {
             candidates.push_back(objectCandidate(grid, object.box));
@@ -524,10 +525,13 @@ InstanceObservation detectInstances(const Bitmap& photo, const CutoutModels& mod
     for (auto& region : loose) {
         candidates.push_back(std::move(region));
     }
-    if (seedsOut) {
-        *seedsOut = seeds;
-    }
     auto instances = composeInstances(gridWidth, gridHeight, candidates, minimumPixels);
+    if (steps) {
+        steps->seeds = seeds;
+        steps->objects = objects;
+        steps->personInstances = personInstances;
+        steps->plainBackdrop = plainBackdrop;
+    }
     done("instances");
     return instances;
 }
@@ -537,10 +541,12 @@ std::variant<Matte, PhotoVisionError> coarseMatte(const Bitmap& photo, CutoutMod
                                                   const StepDone& stepDone) {
     CutoutSteps local;
     CutoutSteps& s = steps ? *steps : local;
-    std::size_t people = 0;
-    s.instances = detectInstances(photo, models, &s.seeds, stepDone, &people);
-    s.chosen = mode == CutoutMode::person ? largestInstance(s.instances) : s.instances.allInstances;
+    s.instances = detectInstances(photo, models, &s, stepDone);
+    const auto people = s.personInstances;
+    s.chosen =
+        mode == CutoutMode::person ? largestPerson(s.instances, people) : s.instances.allInstances;
     s.choseAPerson = mode == CutoutMode::person && s.chosen.size() == 1 && s.chosen[0] <= people;
+    s.segmentsSubjectByColour = mode == CutoutMode::subject && !s.plainBackdrop && people == 0;
     if (!s.chosen.empty()) {
         return instancesMatte(s.instances, s.chosen);
     }
@@ -565,20 +571,62 @@ std::variant<Matte, PhotoVisionError> coarseMatte(const Bitmap& photo, CutoutMod
     return whole;
 }
 
+InstanceSet largestPerson(const InstanceObservation& observation, std::size_t personInstances) {
+    if (personInstances == 0) {
+        return largestInstance(observation);
+    }
+    InstanceObservation people = observation;
+    std::erase_if(people.allInstances, [&](std::uint8_t label) { return label > personInstances; });
+    return largestInstance(people);
+}
+
+namespace {
+
+// The subject of a photo without a plain backdrop, re-drawn by colour at the
+// segmentation's size; nothing when the segmentation cannot decide.
+std::optional<Matte> segmentedSubjectMatte(const Bitmap& photo,
+                                           const std::vector<DetectedObject>& objects,
+                                           const ColourSegmentation& segmentation) {
+    const auto [w, h] = boundedSize(photo.width, photo.height, segmentationSide);
+    const auto decided =
+        segmentation(scaledPhoto(photo, w, h), subjectTrimap(w, h, subjectSeedBox(objects)));
+    if (!decided || decided->width != w || decided->height != h) {
+        return std::nullopt;
+    }
+    return subjectRegions(*decided);
+}
+
+} // namespace
+
 std::variant<Matte, PhotoVisionError> subjectMatte(const Bitmap& photo, CutoutMode mode,
                                                    const CutoutModels& models,
                                                    const StepDone& stepDone) {
     CutoutSteps steps;
     auto coarse = coarseMatte(photo, mode, models, &steps, stepDone);
+    if (steps.segmentsSubjectByColour && models.segmentation) {
+        if (auto found = segmentedSubjectMatte(photo, steps.objects, models.segmentation)) {
+            coarse = softenedOutline(*found, segmentedEdgeRadius);
+        }
+        if (stepDone) {
+            stepDone("segmentation");
+        }
+    }
     if (auto* error = std::get_if<PhotoVisionError>(&coarse)) {
         return *error;
     }
     if (steps.choseAPerson && models.segmentation) {
-        coarse = segmentedPersonMatte(std::get<Matte>(coarse), photo, models.segmentation,
-                                      models.pose, models.bodyMatte);
+        coarse = softenedOutline(segmentedPersonMatte(std::get<Matte>(coarse), photo,
+                                                      models.segmentation, models.pose,
+                                                      models.bodyMatte),
+                                 segmentedEdgeRadius);
         if (stepDone) {
             stepDone("segmentation");
         }
+    }
+    if (!separableSubject(std::get<Matte>(coarse), mode == CutoutMode::person
+                                                       ? minimumInstanceShare
+                                                       : minimumSubjectShare)) {
+        return PhotoVisionError{noSeparableSubject};
     }
     auto refined =
         refinedMatte(std::get<Matte>(coarse), photo, refinementFor(photo.width, photo.height));

@@ -139,17 +139,29 @@ std::variant<Matte, PhotoVisionError> subjectMatte(const Bitmap& photo, CutoutMo
 // The steps of subjectMatte, for measuring and testing.
 struct CutoutSteps {
     std::vector<PersonSeed> seeds;
+    // What the object detector found (the subject's seed where there is no plain backdrop).
+    std::vector<DetectedObject> objects;
     InstanceObservation instances;
+    // The people's instances come first: labels 1 to personInstances.
+    std::size_t personInstances = 0;
+    // Whether the photo has a plain backdrop (studio and product shots).
+    bool plainBackdrop = false;
     InstanceSet chosen;
     bool usedPersonFallback = false;
     // Whether person mode chose a person (not an object or a region off the backdrop).
     bool choseAPerson = false;
+    // Whether subject mode segments the subject by colour: no plain backdrop and no person.
+    bool segmentsSubjectByColour = false;
 };
-// The people's instances come first: labels 1 to `personInstances`.
+
 InstanceObservation detectInstances(const Bitmap& photo, const CutoutModels& models,
-                                    std::vector<PersonSeed>* seeds = nullptr,
-                                    const StepDone& stepDone = {},
-                                    std::size_t* personInstances = nullptr);
+                                    CutoutSteps* steps = nullptr, const StepDone& stepDone = {});
+
+// Person mode's instance: the largest of the people's (labels 1 to `personInstances`),
+// so that a crowd, a lawn or a wall behind a group, larger than any one person, is never
+// kept instead of them; the largest of all when there is no person.
+InstanceSet largestPerson(const InstanceObservation& observation, std::size_t personInstances);
+
 // The coarse matte (any size; it is stretched over the photo) before refinement.
 std::variant<Matte, PhotoVisionError> coarseMatte(const Bitmap& photo, CutoutMode mode,
                                                   const CutoutModels& models,

@@ -91,6 +91,16 @@ double intersection(const FaceCandidate& a, const FaceCandidate& b) {
     return (w > 0 && h > 0) ? w * h : 0.0;
 }
 
+// Whether the candidate's centre lies on the head around `face`: its box widened by a
+// quarter of its width at each side and raised by half its height (the hair).
+bool onHeadOf(const FaceCandidate& candidate, const FaceCandidate& face) {
+    const double cx = (candidate.left + candidate.right) / 2;
+    const double cy = (candidate.top + candidate.bottom) / 2;
+    const double w = face.right - face.left, h = face.bottom - face.top;
+    return cx >= face.left - w / 4 && cx <= face.right + w / 4 && cy >= face.top - h / 2 &&
+           cy <= face.bottom;
+}
+
 } // namespace
 
 std::vector<FaceCandidate> suppressOverlaps(std::vector<FaceCandidate> candidates, double overlap) {
@@ -109,11 +119,16 @@ std::vector<FaceCandidate> suppressOverlaps(std::vector<FaceCandidate> candidate
         }
     }
     // A tile that cuts through a face can show its lower half as a face of its own, well
-    // inside the whole face's box: a box lying mostly inside a larger one is that part.
+    // inside the whole face's box: a box lying mostly inside a larger one is that part. And
+    // a fine tile of a large photo shows the hair above a face with enough texture to pass
+    // for a small face: a box centred on a larger face's head and well below its size is
+    // part of that head.
     std::vector<FaceCandidate> whole;
     for (const auto& candidate : kept) {
         const bool part = std::any_of(kept.begin(), kept.end(), [&](const FaceCandidate& k) {
-            return area(k) > area(candidate) && intersection(candidate, k) > 0.7 * area(candidate);
+            return area(k) > area(candidate) &&
+                   (intersection(candidate, k) > 0.7 * area(candidate) ||
+                    (area(candidate) < headPartShare * area(k) && onHeadOf(candidate, k)));
         });
         if (!part) {
             whole.push_back(candidate);

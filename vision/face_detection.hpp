@@ -49,7 +49,10 @@ inline constexpr double fineLevelShare = 0.3;
 
 // Best-first suppression of overlapping candidates (the same face seen by several tiles
 // or levels): a candidate overlapping a kept one by IoU above `overlap` is dropped, and so
-// is one lying mostly inside a larger kept one. The result is ordered by score, best first.
+// is one lying mostly inside a larger kept one, or smaller than headPartShare of a kept
+// one and centred on its head (the face's box, a quarter of its width wider at each side
+// and half its height higher: hair and ears). The result is ordered by score, best first.
+inline constexpr double headPartShare = 0.5;
 std::vector<FaceCandidate> suppressOverlaps(std::vector<FaceCandidate> candidates, double overlap);
 
 // Candidates as detector rectangles of a W x H photo, clipped to the photo.

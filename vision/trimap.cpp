@@ -379,6 +379,18 @@ PoseFigure figureOnMatte(const Matte& coarse, const Bitmap& photo, const PixelRe
 
 } // namespace
 
+double keptShare(const Matte& start, const Trimap& decided) {
+    std::size_t subject = 0, kept = 0;
+    for (std::size_t i = 0; i < start.values.size() && i < decided.labels.size(); ++i) {
+        if (start.values[i] >= 0.5f) {
+            ++subject;
+            kept += decided.labels[i] == TrimapLabel::subject ||
+                    decided.labels[i] == TrimapLabel::probableSubject;
+        }
+    }
+    return subject ? static_cast<double>(kept) / subject : 1.0;
+}
+
 Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
                            const ColourSegmentation& segmentation, const PoseModelCall& pose,
                            const PersonMatteCall& bodyMatte) {
@@ -409,6 +421,9 @@ Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
     const auto decided = segmentation(picture, trimap);
     if (!decided || decided->width != w || decided->height != h ||
         decided->labels.size() != trimap.labels.size()) {
+        return coarse;
+    }
+    if (keptShare(start, *decided) < minimumKeptShare) {
         return coarse;
     }
     return segmentedMatte(*decided, *window, photo.width, photo.height);

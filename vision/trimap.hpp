@@ -143,6 +143,16 @@ bool limbOnMatte(const Limb& limb, const Matte& matte);
 // matte; then only the limbs that lie on it are sure subject (one off the body is a joint
 // the pose misplaced).
 inline constexpr int bodyMatteSize = 256;
+// The segmentation re-draws the outline; an answer that keeps less than minimumKeptShare of
+// the matte it started from (the body matte, else the person matte) lost the body (a dark
+// coat on dark grass, a patterned shirt beside a wall of its colours), and the coarse matte
+// stays. Measured against the start rather than the coarse matte, because the coarse matte
+// may hold a thing of the person's colour (an orange beside an orange suit) that the
+// segmentation rightly drops.
+inline constexpr double minimumKeptShare = 0.6;
+// The share of the start's subject (values of at least one half) that the segmentation's
+// answer on the same grid keeps as subject; 1 for a start without subject.
+double keptShare(const Matte& start, const Trimap& decided);
 Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
                            const ColourSegmentation& segmentation, const PoseModelCall& pose = {},
                            const PersonMatteCall& bodyMatte = {});

@@ -44,6 +44,27 @@ TEST(LargestInstance, CountsPixelsAndKeepsTheSmallerLabelOnTies) {
     }
 }
 
+TEST(LargestPerson, PeopleBeforeAnyLargerRegion) {
+    // Labels 1 and 2 are people; 3 is a region off the backdrop or an object (a crowd, a
+    // lawn) larger than either, which person mode kept before, leaving the people out.
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> labels;
+        InstanceSet all;
+        std::size_t people;
+        InstanceSet expected;
+    };
+    const std::vector<Case> cases = {
+        {"crowd larger than both people", {1, 2, 2, 3, 3, 3, 3}, {1, 2, 3}, 2, {2}},
+        {"tie between people keeps the smaller label", {1, 2, 3, 3, 3}, {1, 2, 3}, 2, {1}},
+        {"no person: the largest of all", {1, 2, 2}, {1, 2}, 0, {2}},
+        {"no instance", {0, 0}, {}, 0, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(largestPerson(observationOf(c.labels, c.all), c.people), c.expected) << c.name;
+    }
+}
+
 Matte rowMatte(std::vector<float> values) {
     Matte m(static_cast<int>(values.size()), 1);
     m.values = std::move(values);

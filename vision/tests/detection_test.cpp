@@ -64,6 +64,29 @@ TEST(SuppressOverlaps, KeepsTheBestOfEachFace) {
     EXPECT_EQ(kept[1].score, 0.75f);
 }
 
+TEST(SuppressOverlaps, HairAboveAFaceIsPartOfItsHead) {
+    // A face of 100 x 130 at (400, 300); the astronaut enlarged to 2200 px showed a wide
+    // box on her hair just above her face.
+    const FaceCandidate face{400, 300, 500, 430, 0.95f};
+    struct Case {
+        const char* name;
+        FaceCandidate other;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"hair just above", {410, 245, 490, 298, 0.85f}, false},
+        {"beside the ear", {500, 340, 530, 380, 0.9f}, false},
+        {"a small face below the chin", {420, 440, 470, 500, 0.9f}, true},
+        {"a small face two widths away", {650, 300, 700, 360, 0.9f}, true},
+        {"a face as large as this one above it", {390, 160, 500, 290, 0.9f}, true},
+    };
+    for (const auto& c : cases) {
+        const auto kept = suppressOverlaps({face, c.other}, faceOverlap);
+        EXPECT_EQ(kept.size(), c.kept ? 2u : 1u) << c.name;
+        EXPECT_EQ(kept.front().score, 0.95f) << c.name;
+    }
+}
+
 TEST(FaceRects, ClipsToThePhotoInDetectorCoordinates) {
     const auto rects = faceRects({{-10, 50, 40, 150, 1.f}, {5, 5, 5, 9, 1.f}}, 100, 200);
     ASSERT_EQ(rects.size(), 1u);

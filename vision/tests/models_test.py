@@ -69,6 +69,19 @@ class RealModelTest(unittest.TestCase):
                     0.08 * 548 / 6000, 0.14 * 342 / 4000]
         self.assertTrue(inside(centre(faces[0]), expected), faces)
 
+    def test_one_face_and_one_body_on_an_enlarged_portrait(self):
+        # Enlarged to 2200 px and more, the finer tiles showed the astronaut's hair as a
+        # second face, which then got a body of its own.
+        for side in (2200, 3000):
+            with self.subTest(side=side):
+                photo = os.path.join(self.folder, f"astronaut-{side}.png")
+                subprocess.run(["vips", "resize", vision_photos.astronaut(), photo,
+                                str(side / 512)], check=True)
+                result = vision("pose", photo)
+                self.assertEqual(len(result["faces"]), 1, result["faces"])
+                self.assertTrue(inside(centre(result["faces"][0]), ASTRONAUT_FACE))
+                self.assertEqual(len(result["poses"]), 1)
+
     def test_joints_on_the_body(self):
         result = vision("pose", vision_photos.opencv_photo("messi5.jpg"))
         self.assertEqual(len(result["faces"]), 1)

@@ -427,6 +427,17 @@ TEST(SegmentedPersonMatte, TheCoarseMatteStaysWhenTheSegmentationCannotDecide) {
         ++calls;
         return std::optional{Trimap(3, 3, subject)};
     };
+    // The cameraman's dark coat on the grass: the answer kept his head alone.
+    const ColourSegmentation headOnly = [&](const Bitmap&, const Trimap& trimap) {
+        ++calls;
+        Trimap answer(trimap.width, trimap.height, background);
+        for (int y = 0; y < trimap.height / 8; ++y) {
+            for (int x = 0; x < trimap.width; ++x) {
+                answer.at(x, y) = subject;
+            }
+        }
+        return std::optional{answer};
+    };
     struct Case {
         const char* name;
         Matte coarse;
@@ -435,6 +446,8 @@ TEST(SegmentedPersonMatte, TheCoarseMatteStaysWhenTheSegmentationCannotDecide) {
     };
     const std::vector<Case> cases = {
         {"cannot decide", rectMatte(100, 120, 40, 20, 60, 100), undecided, 1},
+        {"an answer that loses most of the body", rectMatte(100, 120, 40, 20, 60, 100), headOnly,
+         1},
         {"answer of the wrong size", rectMatte(100, 120, 40, 20, 60, 100), wrongSize, 1},
         // A subject filling the photo leaves no background to learn from.
         {"no sure background", Matte(100, 120, 1.0f), undecided, 0},

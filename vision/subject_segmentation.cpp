@@ -1,0 +1,167 @@
+#include "vision/subject_segmentation.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace modaro::vision {
+
+namespace {
+
+// 4-connected regions of the marked pixels: each pixel's region (-1 for unmarked) and
+// each region's size.
+struct Regions {
+    std::vector<int> of;
+    std::vector<std::size_t> sizes;
+};
+
+Regions regionsOf(const std::vector<bool>& marked, int w, int h) {
+    Regions regions{std::vector<int>(marked.size(), -1), {}};
+    std::vector<std::size_t> stack;
+    for (std::size_t start = 0; start < marked.size(); ++start) {
+        if (!marked[start] || regions.of[start] >= 0) {
+            continue;
+        }
+        const int id = static_cast<int>(regions.sizes.size());
+        std::size_t size = 0;
+        regions.of[start] = id;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const std::size_t i = stack.back();
+            stack.pop_back();
+            ++size;
+            const int x = static_cast<int>(i % w), y = static_cast<int>(i / w);
+            const int nx[4] = {x - 1, x + 1, x, x};
+            const int ny[4] = {y, y, y - 1, y + 1};
+            for (int k = 0; k < 4; ++k) {
+                if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h) {
+                    continue;
+                }
+                const std::size_t j = static_cast<std::size_t>(ny[k]) * w + nx[k];
+                if (marked[j] && regions.of[j] < 0) {
+                    regions.of[j] = id;
+                    stack.push_back(j);
+                }
+            }
+        }
+        regions.sizes.push_back(size);
+    }
+    return regions;
+}
+
+// A box blur of `radius` along one axis, edges repeating the outermost value.
+Matte blurredAlong(const Matte& matte, int radius, bool horizontal) {
+    Matte out(matte.width, matte.height);
+    const int length = horizontal ? matte.width : matte.height;
+    const int lines = horizontal ? matte.height : matte.width;
+    for (int line = 0; line < lines; ++line) {
+        auto at = [&](int p) {
+            p = std::clamp(p, 0, length - 1);
+            return horizontal ? matte.at(p, line) : matte.at(line, p);
+        };
+        float sum = 0;
+        for (int p = -radius; p <= radius; ++p) {
+            sum += at(p);
+        }
+        for (int p = 0; p < length; ++p) {
+            (horizontal ? out.at(p, line) : out.at(line, p)) = sum / float(2 * radius + 1);
+            sum += at(p + radius + 1) - at(p - radius);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool isSurface(const std::string& label) {
+    return label == "Table" || label == "Desk";
+}
+
+std::optional<Box> subjectSeedBox(const std::vector<DetectedObject>& objects) {
+    std::optional<Box> seed;
+    for (const auto& object : objects) {
+        if (object.label == personLabel || isSurface(object.label) ||
+            object.confidence < objectSeedConfidence) {
+            continue;
+        }
+        if (!seed) {
+            seed = object.box;
+            continue;
+        }
+        const double x0 = std::min((*seed)[0], object.box[0]);
+        const double y0 = std::min((*seed)[1], object.box[1]);
+        const double x1 = std::max((*seed)[0] + (*seed)[2], object.box[0] + object.box[2]);
+        const double y1 = std::max((*seed)[1] + (*seed)[3], object.box[1] + object.box[3]);
+        seed = Box{x0, y0, x1 - x0, y1 - y0};
+    }
+    return seed;
+}
+
+Trimap subjectTrimap(int w, int h, const std::optional<Box>& seed) {
+    Trimap trimap(w, h, TrimapLabel::probableBackground);
+    double x0 = middleInset, y0 = middleInset, x1 = 1 - middleInset, y1 = 1 - middleInset;
+    if (seed) {
+        const auto& b = *seed;
+        x0 = b[0] - seedMargin * b[2];
+        y0 = b[1] - seedMargin * b[3];
+        x1 = b[0] + b[2] * (1 + seedMargin);
+        y1 = b[1] + b[3] * (1 + seedMargin);
+    }
+    const int band = std::max(1, static_cast<int>(std::lround(borderBand * std::min(w, h))));
+    for (int y = 0; y < h; ++y) {
+        const double v = (y + 0.5) / h;
+        for (int x = 0; x < w; ++x) {
+            const double u = (x + 0.5) / w;
+            if (x < band || y < band || x >= w - band || y >= h - band) {
+                trimap.at(x, y) = TrimapLabel::background;
+            } else if (u >= x0 && u < x1 && v >= y0 && v < y1) {
+                trimap.at(x, y) = TrimapLabel::probableSubject;
+            }
+        }
+    }
+    return trimap;
+}
+
+Matte subjectRegions(const Trimap& decided) {
+    std::vector<bool> subject(decided.labels.size());
+    for (std::size_t i = 0; i < subject.size(); ++i) {
+        subject[i] = decided.labels[i] == TrimapLabel::subject ||
+                     decided.labels[i] == TrimapLabel::probableSubject;
+    }
+    const auto regions = regionsOf(subject, decided.width, decided.height);
+    Matte matte(decided.width, decided.height);
+    if (regions.sizes.empty()) {
+        return matte;
+    }
+    const auto largest = *std::max_element(regions.sizes.begin(), regions.sizes.end());
+    for (std::size_t i = 0; i < subject.size(); ++i) {
+        const int region = regions.of[i];
+        if (region >= 0 && regions.sizes[region] >= keptRegionShare * largest) {
+            matte.values[i] = 1.0f;
+        }
+    }
+    return matte;
+}
+
+bool separableSubject(const Matte& matte, double minimumShare) {
+    std::vector<bool> subject(matte.values.size());
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < subject.size(); ++i) {
+        subject[i] = matte.values[i] >= 0.5f;
+        total += subject[i];
+    }
+    if (total == 0 || total < minimumShare * matte.values.size()) {
+        return false;
+    }
+    const auto regions = regionsOf(subject, matte.width, matte.height);
+    const auto largest = *std::max_element(regions.sizes.begin(), regions.sizes.end());
+    return largest >= largestRegionShare * total;
+}
+
+Matte softenedOutline(const Matte& matte, int radius) {
+    if (radius <= 0 || matte.values.empty()) {
+        return matte;
+    }
+    return blurredAlong(blurredAlong(matte, radius, true), radius, false);
+}
+
+} // namespace modaro::vision

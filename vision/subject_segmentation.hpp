@@ -1,0 +1,55 @@
+#pragma once
+
+#include "vision/geometry.hpp"
+#include "vision/matte.hpp"
+#include "vision/object_detection.hpp"
+#include "vision/trimap.hpp"
+
+#include <optional>
+#include <vector>
+
+namespace modaro::vision {
+
+// The subject of a photo without a plain backdrop (an object on a table, an animal in the
+// grass) is found by colour: the border of the photo is surely background, the box where
+// the subject probably is (the detector's objects, else the middle of the photo) probably
+// subject, the rest probably background, and the colour segmentation decides.
+
+// Surfaces the detector names are where a subject stands, not the subject.
+bool isSurface(const std::string& label);
+
+// The box around every object the detector found (not people, not surfaces) at
+// objectSeedConfidence or more; nothing when there is none.
+inline constexpr float objectSeedConfidence = 0.3f;
+std::optional<Box> subjectSeedBox(const std::vector<DetectedObject>& objects);
+
+// The trimap of a w x h picture for the subject in `seed` (normalised box; nothing: the
+// middle of the photo within middleInset of each side): a band of borderBand of the
+// shorter side along the edges is background, the seed probable subject, the rest probable
+// background. A seed box is grown by seedMargin of its size on each side, because the
+// detector's boxes are often tight.
+inline constexpr double borderBand = 0.005;
+inline constexpr double middleInset = 0.06;
+inline constexpr double seedMargin = 0.1;
+Trimap subjectTrimap(int w, int h, const std::optional<Box>& seed);
+
+// The segmentation's answer as a matte: the regions (4-connected) of subject labels at least
+// keptRegionShare the size of the largest, so specks of the background's colour that the
+// segmentation let in are dropped while a second object of the photo is kept.
+inline constexpr double keptRegionShare = 0.2;
+Matte subjectRegions(const Trimap& decided);
+
+// Whether a coarse matte is a subject at all: at least `minimumShare` of the picture is
+// subject (minimumSubjectShare for an object; a person far off may be smaller), and most of
+// it (largestRegionShare) is one region rather than specks.
+inline constexpr double minimumSubjectShare = 0.01;
+inline constexpr double largestRegionShare = 0.5;
+bool separableSubject(const Matte& matte, double minimumShare);
+
+// A two-valued matte (a segmentation's answer) with an unsure band of `radius` pixels
+// along its outline, so that the refinement places the edge by the photo's colours and
+// the cut-out's edge is a soft matte, not a step.
+inline constexpr int segmentedEdgeRadius = 1;
+Matte softenedOutline(const Matte& matte, int radius);
+
+} // namespace modaro::vision

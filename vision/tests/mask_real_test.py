@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""ModaroVision "mask" on real photos of Debian packages against outlines traced by eye
+(vision/eval/mask_real.json): the cut-out keeps the subject (never a near-empty or inverted
+picture), person mode's edges are a soft matte, and a photo without a subject is refused.
+
+Usage: mask_real_test.py ModaroVision
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "eval"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "testkit"))
+import mask_eval  # noqa: E402
+import mask_real_eval  # noqa: E402
+
+BINARY = None
+NO_SUBJECT = "没有找到可分离的主体"
+
+# Photos that showed a fault, with the IoU the cut-out must reach.
+CASES = [
+    ("coffee", 0.85),           # subject mode kept 1 %: a few specks of the spoon
+    ("apple", 0.9),             # refused although the subject is obvious
+    ("apple greyscale", 0.7),   # a greyscale copy of a photo that works
+]
+
+
+class MaskRealTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="vision-mask-real-")
+        cls.photos, cls.montages = mask_real_eval.load_set()
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def cut(self, name):
+        """(known alpha, found alpha or None, the run) of one photo of the set."""
+        if name in self.photos:
+            spec = self.photos[name]
+            photo, truth = mask_real_eval.photo_case(self.folder, name, spec)
+        else:
+            spec = self.montages[name]
+            photo, truth = mask_real_eval.montage_case(self.folder, name, spec, self.photos)
+        out = os.path.join(self.folder, name.replace(" ", "_") + ".cut.png")
+        result, _ = mask_eval.run_mask(BINARY, photo, out, spec["mode"])
+        found = mask_eval.read_alpha(out)[4] if result.returncode == 0 else None
+        return truth, found, result
+
+    def test_real_photos_keep_their_subject(self):
+        for name, least in CASES:
+            with self.subTest(photo=name):
+                truth, found, result = self.cut(name)
+                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                iou, _, _, wrong = mask_real_eval.judge(truth, found)
+                self.assertEqual(wrong, "")
+                self.assertGreaterEqual(iou, least)
+
+    def test_person_edges_are_a_soft_matte_on_small_photos(self):
+        # The astronaut at 512 px: the edge band holds alpha values between the two ends,
+        # not only fully opaque and fully transparent pixels.
+        truth, found, result = self.cut("astronaut")
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        _, _, soft, _ = mask_real_eval.judge(truth, found)
+        self.assertGreater(soft, 0.05)
+        self.assertGreater(len(np.unique(np.round(found * 255))), 16)
+
+    def test_a_photo_without_a_subject_is_refused(self):
+        # Noise of one texture everywhere: no subject to find, so no speckled cut-out.
+        rng = np.random.default_rng(7)
+        noise = rng.integers(0, 256, (400, 600, 3), dtype=np.uint8)
+        photo = os.path.join(self.folder, "noise.png")
+        mask_eval.write_png(photo, noise)
+        out = os.path.join(self.folder, "noise.cut.png")
+        result = subprocess.run([BINARY, "mask", photo, out, "subject"], capture_output=True,
+                                timeout=600)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(), NO_SUBJECT)
+        self.assertFalse(os.path.exists(out))
+
+
+if __name__ == "__main__":
+    BINARY = sys.argv.pop(1)
+    unittest.main()

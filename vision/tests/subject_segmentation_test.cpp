@@ -1,0 +1,136 @@
+// Finding an object's subject by colour: the seed box, the trimap, the regions kept, the
+// refusal of specks and near-empty answers, and the soft outline.
+#include "vision/subject_segmentation.hpp"
+
+#include <gtest/gtest.h>
+
+namespace modaro::vision {
+namespace {
+
+TEST(SubjectSeedBox, JoinsObjectsButNotPeopleSurfacesOrUnsureOnes) {
+    struct Case {
+        const char* name;
+        std::vector<DetectedObject> objects;
+        std::optional<Box> expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing found", {}, std::nullopt},
+        {"one mug", {{"Mug", 0.5f, {0.2, 0.3, 0.2, 0.4}}}, Box{0.2, 0.3, 0.2, 0.4}},
+        {"two objects joined",
+         {{"Mug", 0.5f, {0.1, 0.1, 0.2, 0.2}}, {"Bottle", 0.4f, {0.5, 0.4, 0.1, 0.5}}},
+         Box{0.1, 0.1, 0.5, 0.8}},
+        {"people, tables and unsure objects left out",
+         {{"Person", 0.9f, {0.0, 0.0, 0.5, 1.0}},
+          {"Table", 0.8f, {0.0, 0.5, 1.0, 0.5}},
+          {"Desk", 0.8f, {0.0, 0.6, 1.0, 0.4}},
+          {"Box", 0.2f, {0.7, 0.7, 0.1, 0.1}},
+          {"Coffee cup", 0.3f, {0.4, 0.3, 0.2, 0.2}}},
+         Box{0.4, 0.3, 0.2, 0.2}},
+    };
+    for (const auto& c : cases) {
+        const auto seed = subjectSeedBox(c.objects);
+        ASSERT_EQ(seed.has_value(), c.expected.has_value()) << c.name;
+        if (seed) {
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_NEAR((*seed)[k], (*c.expected)[k], 1e-9) << c.name << " " << k;
+            }
+        }
+    }
+}
+
+TEST(SubjectTrimap, BorderIsBackgroundSeedProbableSubject) {
+    const int w = 200, h = 100;
+    // Without a seed: the middle within middleInset of each side.
+    const auto middle = subjectTrimap(w, h, std::nullopt);
+    EXPECT_EQ(middle.at(0, 50), TrimapLabel::background);
+    EXPECT_EQ(middle.at(199, 99), TrimapLabel::background);
+    EXPECT_EQ(middle.at(100, 50), TrimapLabel::probableSubject);
+    EXPECT_EQ(middle.at(8, 50), TrimapLabel::probableBackground); // 4 % from the side
+    EXPECT_EQ(middle.at(16, 50), TrimapLabel::probableSubject);   // 8 %
+
+    // A seed box grown by a tenth of its size; a seed reaching the edge still leaves the
+    // border band as background, so the segmentation has background to learn from.
+    const auto seeded = subjectTrimap(w, h, Box{0.5, 0.0, 0.5, 1.0});
+    EXPECT_EQ(seeded.at(199, 50), TrimapLabel::background);
+    EXPECT_EQ(seeded.at(100, 0), TrimapLabel::background);
+    EXPECT_EQ(seeded.at(95, 50), TrimapLabel::probableSubject);    // inside the margin
+    EXPECT_EQ(seeded.at(85, 50), TrimapLabel::probableBackground); // beyond it
+    EXPECT_EQ(seeded.at(150, 50), TrimapLabel::probableSubject);
+}
+
+Trimap decidedFrom(const std::vector<std::string>& rows) {
+    Trimap t(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
+    for (int y = 0; y < t.height; ++y) {
+        for (int x = 0; x < t.width; ++x) {
+            const char c = rows[y][x];
+            t.at(x, y) = c == '#'   ? TrimapLabel::subject
+                         : c == '+' ? TrimapLabel::probableSubject
+                         : c == '-' ? TrimapLabel::probableBackground
+                                    : TrimapLabel::background;
+        }
+    }
+    return t;
+}
+
+TEST(SubjectRegions, KeepsLargeRegionsAndDropsSpecks) {
+    const auto matte = subjectRegions(decidedFrom({
+        "..........",
+        ".+++#..+..",
+        ".++++.....",
+        ".++++..++.",
+        "-......++.",
+        "..........",
+    }));
+    // The large region (12) and the second object (4, above a fifth of it) stay; the speck
+    // (1) goes.
+    EXPECT_EQ(matte.at(1, 1), 1.0f);
+    EXPECT_EQ(matte.at(4, 1), 1.0f);
+    EXPECT_EQ(matte.at(7, 3), 1.0f);
+    EXPECT_EQ(matte.at(7, 1), 0.0f);
+    EXPECT_EQ(matte.at(0, 4), 0.0f);
+    EXPECT_EQ(subjectRegions(decidedFrom({"--..", "...."})).values, std::vector<float>(8, 0.0f));
+}
+
+Matte matteFrom(const std::vector<std::string>& rows) {
+    Matte m(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
+    for (int y = 0; y < m.height; ++y) {
+        for (int x = 0; x < m.width; ++x) {
+            m.at(x, y) = rows[y][x] == '#' ? 1.0f : 0.0f;
+        }
+    }
+    return m;
+}
+
+TEST(SeparableSubject, RefusesNothingSpecksAndTooLittle) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        double minimumShare;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"one solid subject", {"......", ".###..", ".###..", "......"}, 0.01, true},
+        {"nothing", {"....", "...."}, 0.01, false},
+        {"specks only", {"#.#.#.", "......", ".#.#.#", "......"}, 0.01, false},
+        {"one subject and a speck", {"###...", "###..#", "......"}, 0.01, true},
+        {"a subject below the share", {"#.......", "........"}, 0.1, false},
+        {"the same kept by a lower share", {"#.......", "........"}, 0.05, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(separableSubject(matteFrom(c.rows), c.minimumShare), c.expected) << c.name;
+    }
+}
+
+TEST(SoftenedOutline, TwoValuedEdgeBecomesARamp) {
+    const auto hard = matteFrom({"....####", "....####", "....####"});
+    const auto soft = softenedOutline(hard, 1);
+    // Deep inside and far outside stay sure; the two columns at the step are in between.
+    EXPECT_FLOAT_EQ(soft.at(0, 1), 0.0f);
+    EXPECT_FLOAT_EQ(soft.at(7, 1), 1.0f);
+    EXPECT_NEAR(soft.at(3, 1), 1.0f / 3, 1e-6);
+    EXPECT_NEAR(soft.at(4, 1), 2.0f / 3, 1e-6);
+    EXPECT_EQ(softenedOutline(hard, 0).values, hard.values);
+}
+
+} // namespace
+} // namespace modaro::vision
