@@ -168,6 +168,14 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(ran.returncode, 0, ran.stderr)
         self.assertEqual(png_size(png), (2400, 3200))
 
+    def test_print_tool_starts_from_the_prefix(self):
+        # A whole job needs a print server and the dialog (print/tests does that); here the
+        # program loads its libraries from the prefix and answers a run without a paper.
+        ran = subprocess.run([self.installed(PREFIX, "bin", "ModaroPrint")], capture_output=True,
+                             text=True, env=clean_environment(LANGUAGE="en"), timeout=120)
+        self.assertEqual((ran.returncode, ran.stderr.strip()),
+                         (1, "Choose a paper size and provide a file to print."))
+
     def test_launcher_on_path_starts_its_own_service_and_paints_the_workbench(self):
         port = WorkbenchPort().__enter__()
         self.addCleanup(port.__exit__)
