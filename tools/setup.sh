@@ -30,11 +30,13 @@ wanted_packages() {
 }
 
 missing_packages() {
-    local pkg status
-    while read -r pkg; do
-        status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-        [[ "$status" == "install ok installed" ]] || echo "$pkg"
-    done < <(wanted_packages)
+    # One dpkg-query for all of them: a second run's check is then a fraction of a second.
+    local wanted installed
+    wanted=$(wanted_packages)
+    # shellcheck disable=SC2086
+    installed=$(dpkg-query -W -f='${Package} ${Status}\n' $wanted 2>/dev/null |
+        awk '$2 " " $3 " " $4 == "install ok installed" { print $1 }' | sort -u)
+    comm -23 <(echo "$wanted") <(echo "$installed")
 }
 
 install_packages() {
