@@ -14,7 +14,8 @@ sanitized="$build-sanitizers"
 if [[ ! -f "$sanitized/build.ninja" ]]; then
     cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMODARO_SANITIZE=ON >/dev/null
 fi
-cmake --build "$sanitized" -j "$(nproc)"
+# Only the GoogleTest programs it runs, not the bundle, benchmarks and helpers again.
+cmake --build "$sanitized" -j "$(nproc)" --target modaro_unit_tests
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0"

@@ -2,12 +2,9 @@
 headless desktop, the sample workbench on the workbench port, and reading what the
 launcher and the service did."""
 
-import fcntl
 import json
 import os
 import shutil
-import signal
-import socket
 import subprocess
 import sys
 import time
@@ -17,8 +14,10 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "testkit"))
 
-from headless import HeadlessDesktop, colour_count, find_processes, stop_process  # noqa: E402,F401 (colour_count: for the tests)
+from headless import (HeadlessDesktop, colour_count, find_processes,  # noqa: E402,F401 (colour_count: for the tests)
+                      stop_process, stop_processes_carrying)
 from waiting import WaitTimeout, negative_window, wait_until, wait_until_gone  # noqa: E402,F401
+from workbench_port import PORT_LOCK, WorkbenchPort, port_open  # noqa: E402,F401
 
 
 def rerun_in_private_network():
@@ -45,8 +44,6 @@ TIMED_SERVICE = os.path.join(HERE, "timed_health_service.py")
 WORKBENCH = "http://127.0.0.1:9786/"
 ARTIFACTS = os.environ.get("MODARO_TEST_ARTIFACTS",
                            os.path.join(BUNDLE, "..", "test-artifacts", "launcher"))
-# The workbench port is one per machine: tests from every checkout take turns on it.
-PORT_LOCK = "/tmp/modaro-workbench-port.lock"
 
 
 def http_get(path, timeout=2.0):
@@ -59,12 +56,6 @@ def http_json(path, timeout=2.0):
     if path.startswith("__test/"):
         return post_json(path, {}, timeout)
     return json.loads(http_get(path, timeout)[1])
-
-
-def port_open(port=9786):
-    with socket.socket() as sock:
-        sock.settimeout(0.2)
-        return sock.connect_ex(("127.0.0.1", port)) == 0
 
 
 def page_loaded():
@@ -90,27 +81,6 @@ def records(event=None):
     return [r for r in found if event is None or r.get("event") == event]
 
 
-class WorkbenchPort:
-    """Holds the workbench port for one test: waits for its turn on the machine-wide
-    lock, then for any service of an earlier test to be gone."""
-
-    def __enter__(self):
-        self._lock = open(PORT_LOCK, "a")
-        fcntl.flock(self._lock, fcntl.LOCK_EX)
-        try:
-            wait_until_gone(port_open, 60,
-                            "the workbench port 9786 to be free: stop the program that holds it")
-        except WaitTimeout:
-            self.__exit__()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        fcntl.flock(self._lock, fcntl.LOCK_UN)
-        self._lock.close()
-        return False
-
-
 def activate(desk, window):
     """Makes the window the active one through the window manager, and waits for it."""
     desk.run(["xdotool", "windowactivate", "--sync", window], timeout=10, check=True)
@@ -120,36 +90,8 @@ def stop_session_processes(desk):
     """Stops what the test started indirectly: launchers opened through the desktop and
     services a launcher left running on purpose. They are found by the desktop's
     private home in their environment, so nothing of another session is touched."""
-    owned = {proc.pid for proc in desk._owned}
-    leftovers = []
-    for program in ("ModaroLauncher", "python3"):
-        for pid in find_processes(program, "HOME=" + desk.home):
-            if pid not in owned and pid != os.getpid():
-                leftovers.append(pid)
-    for pid in leftovers:
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-    try:
-        wait_until(lambda: not any(os.path.exists(f"/proc/{pid}") and not zombie(pid)
-                                   for pid in leftovers), 10, "the leftovers to end")
-        return
-    except WaitTimeout:
-        pass
-    for pid in leftovers:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-
-
-def zombie(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except OSError:
-        return True
+    stop_processes_carrying("HOME=" + desk.home, ("ModaroLauncher", "python3"),
+                            spare={proc.pid for proc in desk._owned})
 
 
 class ServiceOnPort:

@@ -23,7 +23,7 @@ if __name__ == "__main__":
     from launcher_e2e import rerun_in_private_network
     rerun_in_private_network()
 
-from launcher_e2e import (ARTIFACTS, HeadlessDesktop, ServiceOnPort, port_open,  # noqa: E402
+from launcher_e2e import (ARTIFACTS, HeadlessDesktop, ServiceOnPort, WorkbenchPort,  # noqa: E402
                           open_workbench, post_json, wait_until)
 
 BELL_LISTENER = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("MODARO_BELL_LISTENER", "")
@@ -60,15 +60,23 @@ class Bells:
 
 
 class MenusEndToEnd(unittest.TestCase):
-    """One launcher for the whole class; the tests run in name order."""
+    """One launcher for the whole class; the tests run in name order, each from the
+    same state: the page in Chinese and dark, its records and hook answers cleared,
+    the keyboard in the page."""
+
+    preferences = ("zh-CN", "dark")  # the sample page's own at load
 
     @classmethod
     def setUpClass(cls):
+        # A suite that cannot run fails: CTest would count a skipped one as passed.
         if not BELL_LISTENER:
-            raise unittest.SkipTest("no bell listener given")
-        if port_open(9786):
-            raise unittest.SkipTest("port 9786 is taken by another program")
-        cls.desk = HeadlessDesktop(window_manager=True).__enter__()
+            raise AssertionError("give the bell listener program as the first argument")
+        cls.port = WorkbenchPort().__enter__()
+        try:
+            cls.desk = HeadlessDesktop(window_manager=True).__enter__()
+        except BaseException:
+            cls.port.__exit__()
+            raise
         try:
             cls.bells = Bells(cls.desk)
             cls.service = ServiceOnPort(cls.desk)
@@ -79,15 +87,34 @@ class MenusEndToEnd(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        if hasattr(cls, "run_"):
-            cls.run_.close()
-        if hasattr(cls, "service"):
-            cls.service.stop()
-        cls.desk.__exit__(None, None, None)
+        try:
+            if hasattr(cls, "run_"):
+                cls.run_.close()
+            if hasattr(cls, "service"):
+                cls.service.stop()
+            cls.desk.__exit__(None, None, None)
+        finally:
+            cls.port.__exit__()
 
     def setUp(self):
+        self.set_preferences("zh-CN", "dark")
         test_call("reset")
+        # A menu or popover an earlier test left open takes the first click.
         self.focus_page()
+        self.focus_page()
+
+    def set_preferences(self, language, theme):
+        """The page's language and theme, set as the page does, once the launcher has
+        retitled its window. Only a change is sent: each one makes the launcher rebuild
+        its menus, which a test opening a menu right after must not race."""
+        if MenusEndToEnd.preferences == (language, theme):
+            return
+        MenusEndToEnd.preferences = (language, theme)
+        done = test_call("command", {"set-preferences": {"theme": theme, "language": language}})["id"]
+        wait_until(lambda: [r for r in self.records_of("preferences") if r.get("command") == done], 30,
+                   f"the page to take {language} and {theme}")
+        title = "^Modaro " if language == "en" else "^衣境 "
+        wait_until(lambda: self.desk.find_windows(title), 20, f"the window titled {title}")
 
     # -- helpers -------------------------------------------------------------
     @classmethod
@@ -280,10 +307,7 @@ class MenusEndToEnd(unittest.TestCase):
         chinese = self.menubar_text("modaro-menus-bar-zh.png")
         for title in titles["zh-CN"]:
             self.assertIn(title, chinese)
-        done = test_call("command", {"set-preferences": {"theme": "light", "language": "en"}})["id"]
-        wait_until(lambda: [r for r in self.records_of("preferences")
-                                          if r.get("command") == done], 30)
-        wait_until(lambda: self.desk.find_windows("^Modaro "), 20)
+        self.set_preferences("en", "light")
         english = wait_until(lambda: (lambda text: all(t in text for t in titles["en"]) and text)(
             self.menubar_text("modaro-menus-bar-en.png")), 20, interval=0.5)
         self.assertTrue(english, "the menu bar never read in English")
@@ -304,10 +328,7 @@ class MenusEndToEnd(unittest.TestCase):
         test_call("projects", {"json": {"projects": projects}})
         for language, theme in (("zh-CN", "dark"), ("zh-CN", "light"), ("en", "dark"),
                                 ("en", "light")):
-            done = test_call("command", {"set-preferences": {"theme": theme,
-                                                             "language": language}})["id"]
-            wait_until(lambda: [r for r in self.records_of("preferences")
-                                              if r.get("command") == done], 30)
+            self.set_preferences(language, theme)
             self.focus_page()
             requests = self.projects_requests()
             self.open_menu(1)
@@ -322,6 +343,8 @@ class MenusEndToEnd(unittest.TestCase):
 
 
     def test_9_a_share_request_opens_the_picker_or_beeps(self):
+        self.set_preferences("en", "light")
+        self.focus_page()
         folder = os.path.join(self.desk.home, "Share Me")
         os.makedirs(folder, exist_ok=True)
         a_file = os.path.join(self.desk.home, "plain.txt")
@@ -345,9 +368,17 @@ class MenusEndToEnd(unittest.TestCase):
                                      "body": {"path": folder, "anchor": [0.1, 0.1, 0.4, 0.2]}})["id"]
         wait_until(lambda: [r for r in self.records_of("reply")
                                           if r.get("command") == sent], 30)
-        text = self.menubar_text("modaro-menus-share.png", height=700)
-        for choice in ("OpeninFileManager", "CopyPath", "CopyFolder"):
-            self.assertIn(choice, text)
+        # The reply comes before the picker is drawn: read until it shows.
+        choices = ("OpeninFileManager", "CopyPath", "CopyFolder")
+        last = [""]
+
+        def shown():
+            last[0] = self.menubar_text("modaro-menus-share.png", height=700)
+            return all(choice in last[0] for choice in choices)
+        try:
+            wait_until(shown, 30, interval=0.5)
+        except AssertionError:
+            self.fail(f"the share picker never showed {choices}; read: {last[0]}")
         self.key("Escape")
 
 

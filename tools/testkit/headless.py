@@ -172,6 +172,40 @@ class HeadlessDesktop:
         return wait_until(announced, timeout, "the window manager's check window")
 
 
+def stop_processes_carrying(environment_entry, programs, spare=()):
+    """Stops the processes a session started indirectly (a service a launcher left
+    running on purpose, a program opened through the desktop): those of `programs`
+    whose environment holds `environment_entry`, except the ids in `spare`. SIGTERM
+    first, SIGKILL for what is still there after 10 s. Gives the ids it stopped."""
+    found = [pid for program in programs for pid in find_processes(program, environment_entry)
+             if pid not in spare and pid != os.getpid()]
+    for pid in found:
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+
+    def ended():
+        return not any(os.path.exists(f"/proc/{pid}") and not zombie(pid) for pid in found)
+    try:
+        wait_until(ended, 10, "the session's leftover processes to end")
+    except AssertionError:
+        for pid in found:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+    return found
+
+
+def zombie(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return True
+
+
 def stop_process(proc, grace=3.0):
     if proc.poll() is not None:
         return
