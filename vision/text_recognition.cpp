@@ -58,6 +58,14 @@ TextQuad toPhoto(const TextQuad& quad, double scaleX, double scaleY) {
     return result;
 }
 
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 Box normalizedBounds(const TextQuad& quad, int width, int height) {
     const double left = std::clamp(quad.left(), 0.0, static_cast<double>(width));
     const double right = std::clamp(quad.right(), 0.0, static_cast<double>(width));
@@ -114,7 +122,7 @@ std::vector<std::pair<int, int>> linePieces(const InkProfile& ink, int longest) 
 }
 
 std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
-                                const RecognitionSettings& settings) {
+                                const SecondReader* second, const RecognitionSettings& settings) {
     if (photo.width == 0 || photo.height == 0) {
         return {};
     }
@@ -183,17 +191,34 @@ std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
             scores.resize(offset, 0.0f);
             scores.insert(scores.end(), pieceScores.begin(), pieceScores.end());
         }
-        const float confidence = lineConfidence(characters);
-        std::string text =
-            lineText(characters, inks[i], recogniserFramePixels, scores, settings.spaces);
-        const auto first = text.find_first_not_of(' ');
-        if (first == std::string::npos || confidence < settings.minimumConfidence) {
+        // Detector noise (patterns, texture) reads as unsure characters; unread ink lowers
+        // the confidence reported, not this test.
+        if (lineConfidence(characters) < settings.minimumConfidence) {
             continue;
         }
-        const auto last = text.find_last_not_of(' ');
-        text = text.substr(first, last - first + 1);
-        result.push_back(
-            {std::move(text), confidence, normalizedBounds(quads[i], photo.width, photo.height)});
+        FirstReading first{std::move(characters), {}, 0};
+        first.unread =
+            unreadCharacters(first.characters, inks[i], recogniserFramePixels, settings.unreadInk);
+        first.text = trimmed(
+            lineText(first.characters, inks[i], recogniserFramePixels, scores, settings.spaces));
+        if (first.text.empty()) {
+            continue;
+        }
+        TextLine line{first.text, confidenceWithUnread(first.characters, first.unread),
+                      normalizedBounds(quads[i], photo.width, photo.height)};
+        if (second != nullptr && wantsSecondReading(first, settings.secondReading)) {
+            if (const auto again = second->read(lines[i])) {
+                const auto combined = combineReadings(
+                    first, {withoutSpacesBetweenWide(again->text), again->confidence},
+                    [&](const std::string& c) { return classes.holds(c); }, settings.secondReading);
+                if (combined.taken > 0) {
+                    line.text = combined.text;
+                    line.confidence = confidenceWithUnread(first.characters, combined.stillUnread);
+                    line.confidence = std::min(line.confidence, again->confidence);
+                }
+            }
+        }
+        result.push_back(std::move(line));
     }
     return result;
 }

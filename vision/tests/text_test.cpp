@@ -1,5 +1,6 @@
 #include "vision/archive_card_text.hpp"
 #include "vision/photo_vision_error.hpp"
+#include "vision/second_reading.hpp"
 #include "vision/text_detection.hpp"
 #include "vision/text_reading.hpp"
 #include "vision/text_recognition.hpp"
@@ -296,6 +297,125 @@ TEST(TextReading, InkIsTheRarerSideSoLightTextOnDarkCounts) {
     EXPECT_FALSE(isWideCharacter("é"));
 }
 
+TEST(TextReading, InkNoCharacterWasEmittedForCountsAsUnreadCharacters) {
+    // Three wide glyphs 26 pixels wide (the text is 28 high) and a thin mark at the end,
+    // such as a table's rule; the recogniser emits a character at each glyph's middle
+    // frame (1, 5 and 9) or leaves it to the blank.
+    const auto ink = inkProfile(inkedLine(120, {{0, 26}, {30, 56}, {60, 86}, {110, 112}}));
+    struct Case {
+        std::vector<int> emittedAt;
+        int unread;
+    };
+    const Case cases[] = {
+        {{1, 5, 9}, 0}, {{5, 9}, 1}, // the surname of "吳家豪" given to the blank
+        {{1, 9}, 1},    {{1}, 2},    // two glyphs with a narrow gap between them
+        {{}, 3},
+    };
+    for (const auto& c : cases) {
+        std::vector<DecodedCharacter> decoded;
+        for (const int frame : c.emittedAt) {
+            decoded.push_back({"家", frame, frame, 1.0f});
+        }
+        EXPECT_EQ(unreadCharacters(decoded, ink, 8), c.unread)
+            << ::testing::PrintToString(c.emittedAt);
+    }
+    // Narrow glyphs 12 wide with gaps of 3, each emitted: nothing unread; a narrow
+    // character's cell does not take in a wide glyph's ink beside it.
+    const auto narrow = inkProfile(inkedLine(80, {{0, 12}, {15, 27}, {30, 42}}));
+    EXPECT_EQ(unreadCharacters({{"a", 0, 0, 1}, {"b", 2, 2, 1}, {"c", 4, 4, 1}}, narrow, 8), 0);
+    const auto mixed = inkProfile(inkedLine(80, {{0, 12}, {20, 46}}));
+    EXPECT_EQ(unreadCharacters({{"a", 0, 0, 1}}, mixed, 8), 1);
+    EXPECT_EQ(unreadCharacters({{"a", 0, 0, 1}}, InkProfile{{0, 5, 5}, 0}, 8), 0);
+}
+
+TEST(TextReading, UnreadInkLowersTheConfidenceByTheShareOfCharactersNamed) {
+    const std::vector<DecodedCharacter> read{
+        {"家", 5, 5, 1.0f}, {" ", 7, 7, 0.5f}, {"豪", 9, 9, 1.0f}};
+    EXPECT_FLOAT_EQ(confidenceWithUnread({read[0], read[2]}, 0), 1.0f);
+    EXPECT_FLOAT_EQ(confidenceWithUnread({read[0], read[2]}, 1), 2.0f / 3.0f);
+    // Spaces are no characters of the line's ink.
+    EXPECT_FLOAT_EQ(confidenceWithUnread(read, 2), lineConfidence(read) * 0.5f);
+    EXPECT_FLOAT_EQ(confidenceWithUnread({}, 1), 0.0f);
+}
+
+TEST(SecondReading, LinesWithUnreadInkOrUnsureWideCharactersAreReadAgain) {
+    struct Case {
+        std::vector<DecodedCharacter> characters;
+        int unread;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {{{"家", 5, 5, 1.0f}, {"豪", 9, 9, 1.0f}}, 1, true},
+        {{{"虚", 1, 1, 0.7f}, {"家", 5, 5, 1.0f}}, 0, true},
+        {{{"王", 1, 1, 0.98f}, {"明", 5, 5, 0.95f}}, 0, false},
+        // Unsure Latin letters and digits are the first recogniser's to keep.
+        {{{"W", 1, 1, 0.5f}, {"1", 3, 3, 0.4f}}, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wantsSecondReading({c.characters, "", c.unread}), c.wanted)
+            << c.characters[0].text;
+    }
+}
+
+TEST(SecondReading, TakesOnlyWhatTheFirstCouldNotHaveRead) {
+    // The first recogniser's dictionary: everything but the surnames 吳, 盧 and 錢.
+    const auto inFirst = [](const std::string& c) {
+        return c != "吳" && c != "盧" && c != "錢";
+    };
+    struct Case {
+        std::string firstText;
+        int unread;
+        std::string secondText;
+        float secondConfidence;
+        std::string expected;
+        int taken;
+        int stillUnread;
+    };
+    const Case cases[] = {
+        // A surname given to the blank comes from the second reading...
+        {"家豪", 1, "吳家豪", 0.85f, "吳家豪", 1, 0},
+        // ... but not the second's misreading of characters the first did read.
+        {"家豪", 1, "錢家吝", 0.8f, "錢家豪", 1, 0},
+        {"3 家豪 Wu Chia-hao", 1, "3 吳家豪 Wu Chia-ha0", 0.8f, "3 吳家豪 Wu Chia-hao", 1, 0},
+        // A look-alike the first read in place of a character it cannot name.
+        {"虚家豪", 0, "盧家豪", 0.8f, "盧家豪", 1, 0},
+        {"3 虚家豪 高一甲班", 0, "3 盧家豪 高一甲班", 0.7f, "3 盧家豪 高一甲班", 1, 0},
+        // Unread ink filled by a character the first knows (one per unread character).
+        {"家豪", 1, "塗家豪", 0.8f, "塗家豪", 1, 0},
+        {"家豪", 1, "塗塗家豪", 0.8f, "塗家豪", 1, 0},
+        // Nothing to take: the first stands, its unread ink still unread.
+        {"家豪", 1, "家豪", 0.9f, "家豪", 0, 1},
+        {"家豪", 1, "|家豪", 0.9f, "家豪", 0, 1},
+        {"虚家豪", 0, "盧家豪", 0.5f, "虚家豪", 0, 0}, // the second is unsure
+        // Every character known and nothing unread: a Simplified line read by a
+        // Traditional recogniser, or Latin letters, stay as the first read them.
+        {"张伟", 0, "張偉", 0.95f, "张伟", 0, 0},
+        {"Emily Johnson", 0, "Emily Jobnson", 0.95f, "Emily Johnson", 0, 0},
+        {"王小明", 0, "", 0.95f, "王小明", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto combined = combineReadings({{}, c.firstText, c.unread},
+                                              {c.secondText, c.secondConfidence}, inFirst);
+        EXPECT_EQ(combined.text, c.expected) << c.firstText << " / " << c.secondText;
+        EXPECT_EQ(combined.taken, c.taken) << c.firstText << " / " << c.secondText;
+        EXPECT_EQ(combined.stillUnread, c.stillUnread) << c.firstText << " / " << c.secondText;
+    }
+}
+
+TEST(SecondReading, SpacesBetweenWideCharactersAreDropped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"吳 家 豪", "吳家豪"},
+        {" 2  吳 家豪 Wu Chia-hao 國 中\n", "2 吳家豪 Wu Chia-hao 國中"},
+        {"Emily  Johnson", "Emily Johnson"},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(withoutSpacesBetweenWide(text), expected) << text;
+    }
+    EXPECT_EQ(codePoints("a吳é"), (std::vector<std::string>{"a", "吳", "é"}));
+}
+
 // Models that find two lines, 40 and 8 pixels high in a 1000-pixel-high picture, and read
 // each as "a".
 class TwoLineModels : public TextModels {
@@ -337,15 +457,15 @@ TEST(TextRecognition, LinesLowerThanTheMinimumHeightAreNotReported) {
     const TwoLineModels models;
     RecognitionSettings settings;
     settings.minimumTextHeight = 0.009;
-    auto lines = recognize(photo, models, settings);
+    auto lines = recognize(photo, models, nullptr, settings);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "a");
     EXPECT_NEAR(lines[0].box[1] + lines[0].box[3] / 2, 0.11, 0.005);
     EXPECT_GT(lines[0].box[3], 0.03);
     settings.minimumTextHeight = 0.005;
-    EXPECT_EQ(recognize(photo, models, settings).size(), 2u);
+    EXPECT_EQ(recognize(photo, models, nullptr, settings).size(), 2u);
     settings.minimumConfidence = 0.95f; // the readings are 0.9 sure
-    EXPECT_TRUE(recognize(photo, models, settings).empty());
+    EXPECT_TRUE(recognize(photo, models, nullptr, settings).empty());
 }
 
 TEST(TextRecognition, LongLinesAreCutAtTheEmptiestFrameBoundary) {
