@@ -44,8 +44,33 @@ std::string withoutSpacesBetweenWide(const std::string& text) {
     return result;
 }
 
-bool wantsSecondReading(const FirstReading& first, const SecondReadingRules& rules) {
+ScriptCount scriptCount(const std::string& text,
+                        const std::function<Script(const std::string&)>& scriptOf) {
+    ScriptCount count;
+    for (const auto& point : codePoints(text)) {
+        if (!isWideCharacter(point)) {
+            continue;
+        }
+        const Script script = scriptOf(point);
+        count.traditional += script == Script::traditional;
+        count.simplified += script == Script::simplified;
+    }
+    return count;
+}
+
+bool readsAsTraditional(const ScriptCount& line, const ScriptCount& page, int mixedSimplified) {
+    if (line.traditional > line.simplified) {
+        return true;
+    }
+    return page.traditional > page.simplified && line.simplified <= mixedSimplified;
+}
+
+bool wantsSecondReading(const FirstReading& first, const SecondReadingRules& rules,
+                        const std::function<Script(const std::string&)>& scriptOf) {
     if (first.unread > 0) {
+        return true;
+    }
+    if (first.traditional && scriptOf && scriptCount(first.text, scriptOf).simplified > 0) {
         return true;
     }
     return std::any_of(first.characters.begin(), first.characters.end(), [&](const auto& c) {
@@ -72,16 +97,25 @@ std::vector<Step> alignment(const std::vector<std::string>& from,
     for (std::size_t j = 0; j < columns; ++j) {
         at(0, j) = static_cast<int>(j);
     }
+    // A space never stands for a character: replacing one costs more than dropping it and
+    // inserting the character, so "1 吴家豪" and "1吳家豪" align 吴 with 吳, and "4 家豪"
+    // and "4鍾家豪" keep the space before 鍾.
+    const auto replaceCost = [&](std::size_t i, std::size_t j) {
+        if (from[i - 1] == to[j - 1]) {
+            return 0;
+        }
+        return isSpace(from[i - 1]) != isSpace(to[j - 1]) ? 3 : 1;
+    };
     for (std::size_t i = 1; i < rows; ++i) {
         for (std::size_t j = 1; j < columns; ++j) {
-            at(i, j) = std::min({at(i - 1, j - 1) + (from[i - 1] == to[j - 1] ? 0 : 1),
-                                 at(i - 1, j) + 1, at(i, j - 1) + 1});
+            at(i, j) = std::min(
+                {at(i - 1, j - 1) + replaceCost(i, j), at(i - 1, j) + 1, at(i, j - 1) + 1});
         }
     }
     std::vector<Step> steps;
     std::size_t i = from.size(), j = to.size();
     while (i > 0 || j > 0) {
-        if (i > 0 && j > 0 && at(i, j) == at(i - 1, j - 1) + (from[i - 1] == to[j - 1] ? 0 : 1)) {
+        if (i > 0 && j > 0 && at(i, j) == at(i - 1, j - 1) + replaceCost(i, j)) {
             steps.push_back(from[i - 1] == to[j - 1] ? Step::match : Step::replace);
             --i;
             --j;
@@ -101,7 +135,8 @@ std::vector<Step> alignment(const std::vector<std::string>& from,
 
 CombinedReading combineReadings(const FirstReading& first, const SecondReader::Reading& second,
                                 const std::function<bool(const std::string&)>& inFirstDictionary,
-                                const SecondReadingRules& rules) {
+                                const SecondReadingRules& rules,
+                                const std::function<Script(const std::string&)>& scriptOf) {
     CombinedReading combined{first.text, 0, first.unread};
     if (second.confidence < rules.minimumConfidence) {
         return combined;
@@ -110,6 +145,13 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
     const auto theirs = codePoints(second.text);
     const auto unknownToFirst = [&](const std::string& c) {
         return isWideCharacter(c) && !inFirstDictionary(c);
+    };
+    // In a Traditional line, a Simplified-only character is the first's stand-in for the
+    // Traditional one it cannot name or mistook.
+    const auto traditionalFor = [&](const std::string& ours, const std::string& theirs) {
+        return first.traditional && scriptOf && isWideCharacter(theirs) &&
+               scriptOf(ours) == Script::simplified && scriptOf(theirs) != Script::simplified &&
+               scriptOf(theirs) != Script::unknown;
     };
     combined.text.clear();
     std::size_t i = 0, j = 0;
@@ -120,7 +162,7 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
             ++j;
             break;
         case Step::replace:
-            if (unknownToFirst(theirs[j])) {
+            if (unknownToFirst(theirs[j]) || traditionalFor(ours[i], theirs[j])) {
                 combined.text += theirs[j];
                 ++combined.taken;
             } else {

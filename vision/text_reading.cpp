@@ -243,6 +243,11 @@ int unreadCharacters(const std::vector<DecodedCharacter>& characters, const InkP
     }
     std::vector<bool> explained(columns, false);
     for (const auto& c : characters) {
+        // A space has no ink of its own; the recogniser may emit one over a character it
+        // cannot name.
+        if (c.text == " ") {
+            continue;
+        }
         const double middle = (c.firstFrame + c.lastFrame + 1) * framePixels / 2.0;
         const double reach = (isWideCharacter(c.text) ? rules.wideCell : rules.narrowCell) * height;
         const int from =

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace modaro::vision {
 
@@ -64,6 +66,74 @@ std::string trimmed(const std::string& text) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A line as the first recogniser read it, and the second reading once asked for.
+struct PendingLine {
+    FirstReading first;
+    TextLine line;
+    std::size_t picture = 0;
+    std::optional<SecondReader::Reading> again;
+    bool asked = false;
+};
+
+// Reads the line again (once) and keeps what the combined reading takes from it.
+void combineWithSecond(PendingLine& pending, const std::vector<Bitmap>& pictures,
+                       const SecondReader& second, const CharacterList& classes,
+                       const SecondReadingRules& rules,
+                       const std::function<Script(const std::string&)>& scriptOf) {
+    if (!pending.asked) {
+        pending.asked = true;
+        pending.again = second.read(pictures[pending.picture]);
+    }
+    if (!pending.again) {
+        return;
+    }
+    const auto combined = combineReadings(
+        pending.first, {withoutSpacesBetweenWide(pending.again->text), pending.again->confidence},
+        [&](const std::string& c) { return classes.holds(c); }, rules, scriptOf);
+    if (combined.taken > 0) {
+        pending.line.text = combined.text;
+        pending.line.confidence =
+            std::min(confidenceWithUnread(pending.first.characters, combined.stillUnread),
+                     pending.again->confidence);
+    }
+}
+
+// Lines with unread ink or unsure wide characters are read again first. Then, when the
+// page holds Chinese, each line's script is judged with the page's (the readings so far),
+// and Traditional lines with Simplified-only characters are read again too.
+void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pictures,
+               const SecondReader& second, const CharacterList& classes,
+               const SecondReadingRules& rules) {
+    for (auto& p : pending) {
+        if (wantsSecondReading(p.first, rules)) {
+            combineWithSecond(p, pictures, second, classes, rules, {});
+        }
+    }
+    const bool chinese = std::any_of(pending.begin(), pending.end(), [](const auto& p) {
+        const auto points = codePoints(p.line.text);
+        return std::any_of(points.begin(), points.end(),
+                           [](const auto& c) { return isWideCharacter(c); });
+    });
+    if (!chinese) {
+        return;
+    }
+    const auto scriptOf = [&](const std::string& c) {
+        return second.script(c);
+    };
+    ScriptCount page;
+    for (const auto& p : pending) {
+        const auto count = scriptCount(p.line.text, scriptOf);
+        page.traditional += count.traditional;
+        page.simplified += count.simplified;
+    }
+    for (auto& p : pending) {
+        p.first.traditional = readsAsTraditional(scriptCount(p.line.text, scriptOf), page);
+        if (p.first.traditional && wantsSecondReading(p.first, rules, scriptOf)) {
+            combineWithSecond(p, pictures, second, classes, rules, scriptOf);
+        }
+    }
 }
 
 Box normalizedBounds(const TextQuad& quad, int width, int height) {
@@ -167,7 +237,7 @@ std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
     }
     const auto readings = models.read(pieces);
     const auto& classes = models.characters();
-    std::vector<TextLine> result;
+    std::vector<PendingLine> pending;
     std::size_t next = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::vector<DecodedCharacter> characters;
@@ -206,19 +276,14 @@ std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
         }
         TextLine line{first.text, confidenceWithUnread(first.characters, first.unread),
                       normalizedBounds(quads[i], photo.width, photo.height)};
-        if (second != nullptr && wantsSecondReading(first, settings.secondReading)) {
-            if (const auto again = second->read(lines[i])) {
-                const auto combined = combineReadings(
-                    first, {withoutSpacesBetweenWide(again->text), again->confidence},
-                    [&](const std::string& c) { return classes.holds(c); }, settings.secondReading);
-                if (combined.taken > 0) {
-                    line.text = combined.text;
-                    line.confidence = confidenceWithUnread(first.characters, combined.stillUnread);
-                    line.confidence = std::min(line.confidence, again->confidence);
-                }
-            }
-        }
-        result.push_back(std::move(line));
+        pending.push_back({std::move(first), std::move(line), i, std::nullopt, false});
+    }
+    if (second != nullptr) {
+        readAgain(pending, lines, *second, classes, settings.secondReading);
+    }
+    std::vector<TextLine> result;
+    for (auto& p : pending) {
+        result.push_back(std::move(p.line));
     }
     return result;
 }

@@ -52,32 +52,48 @@ struct TextDeleter {
 
 } // namespace
 
-TesseractLineReader::TesseractLineReader(std::string languages)
-    : languages_(std::move(languages)) {}
+TesseractLineReader::TesseractLineReader() = default;
 
 TesseractLineReader::~TesseractLineReader() {
-    if (engine_) {
-        engine_->End();
+    for (auto* engine : {&traditional_, &simplified_}) {
+        if (engine->api) {
+            engine->api->End();
+        }
     }
 }
 
-tesseract::TessBaseAPI* TesseractLineReader::engine() const {
-    if (engine_ || unavailable_) {
-        return engine_.get();
+tesseract::TessBaseAPI* TesseractLineReader::started(Engine& engine) {
+    if (engine.api || engine.unavailable) {
+        return engine.api.get();
     }
-    auto engine = std::make_unique<tesseract::TessBaseAPI>();
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
     // Tesseract's messages would otherwise reach standard error, which carries only a
     // failed run's message.
     std::vector<std::string> names{"debug_file"};
     std::vector<std::string> values{"/dev/null"};
-    if (engine->Init(nullptr, languages_.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
-                     &values, false) != 0) {
-        unavailable_ = true;
+    if (api->Init(nullptr, engine.language.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
+                  &values, false) != 0) {
+        engine.unavailable = true;
         return nullptr;
     }
-    engine->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-    engine_ = std::move(engine);
-    return engine_.get();
+    api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    engine.api = std::move(api);
+    return engine.api.get();
+}
+
+Script TesseractLineReader::script(const std::string& character) const {
+    const std::lock_guard lock(mutex_);
+    auto* traditional = started(traditional_);
+    auto* simplified = started(simplified_);
+    if (traditional == nullptr || simplified == nullptr) {
+        return Script::unknown;
+    }
+    const bool inTraditional = traditional->IsValidCharacter(character.c_str());
+    const bool inSimplified = simplified->IsValidCharacter(character.c_str());
+    if (inTraditional == inSimplified) {
+        return inTraditional ? Script::shared : Script::unknown;
+    }
+    return inTraditional ? Script::traditional : Script::simplified;
 }
 
 std::optional<SecondReader::Reading> TesseractLineReader::read(const Bitmap& line) const {
@@ -85,7 +101,7 @@ std::optional<SecondReader::Reading> TesseractLineReader::read(const Bitmap& lin
         return std::nullopt;
     }
     const std::lock_guard lock(mutex_);
-    auto* api = engine();
+    auto* api = started(traditional_);
     if (api == nullptr) {
         return std::nullopt;
     }

@@ -326,6 +326,9 @@ TEST(TextReading, InkNoCharacterWasEmittedForCountsAsUnreadCharacters) {
     const auto mixed = inkProfile(inkedLine(80, {{0, 12}, {20, 46}}));
     EXPECT_EQ(unreadCharacters({{"a", 0, 0, 1}}, mixed, 8), 1);
     EXPECT_EQ(unreadCharacters({{"a", 0, 0, 1}}, InkProfile{{0, 5, 5}, 0}, 8), 0);
+    // A space emitted over the ink of a character the recogniser cannot name ("15 饒家豪"
+    // read as "15 家豪") explains none of it.
+    EXPECT_EQ(unreadCharacters({{"1", 0, 0, 1}, {" ", 4, 4, 1}, {"家", 9, 9, 1}}, mixed, 8), 1);
 }
 
 TEST(TextReading, UnreadInkLowersTheConfidenceByTheShareOfCharactersNamed) {
@@ -386,7 +389,8 @@ TEST(SecondReading, TakesOnlyWhatTheFirstCouldNotHaveRead) {
         // Nothing to take: the first stands, its unread ink still unread.
         {"家豪", 1, "家豪", 0.9f, "家豪", 0, 1},
         {"家豪", 1, "|家豪", 0.9f, "家豪", 0, 1},
-        {"虚家豪", 0, "盧家豪", 0.5f, "虚家豪", 0, 0}, // the second is unsure
+        {"4 家豪", 1, "4鍾家豪", 0.9f, "4 鍾家豪", 1, 0}, // the space stays a space
+        {"虚家豪", 0, "盧家豪", 0.45f, "虚家豪", 0, 0},   // the second is unsure
         // Every character known and nothing unread: a Simplified line read by a
         // Traditional recogniser, or Latin letters, stay as the first read them.
         {"张伟", 0, "張偉", 0.95f, "张伟", 0, 0},
@@ -400,6 +404,75 @@ TEST(SecondReading, TakesOnlyWhatTheFirstCouldNotHaveRead) {
         EXPECT_EQ(combined.taken, c.taken) << c.firstText << " / " << c.secondText;
         EXPECT_EQ(combined.stillUnread, c.stillUnread) << c.firstText << " / " << c.secondText;
     }
+}
+
+// The second reader's scripts for the characters of these tests.
+Script scriptOf(const std::string& c) {
+    static const std::string traditional = "吳蔣張偉陳國組隊", simplified = "吴蒋张伟陈国组队";
+    if (traditional.find(c) != std::string::npos) {
+        return Script::traditional;
+    }
+    if (simplified.find(c) != std::string::npos) {
+        return Script::simplified;
+    }
+    return c == "虚" ? Script::unknown : Script::shared;
+}
+
+TEST(SecondReading, ALineIsTraditionalByItsOwnCharactersOrByItsPages) {
+    struct Case {
+        std::string line;
+        ScriptCount page;
+        bool traditional;
+    };
+    const Case cases[] = {
+        {"2 陳志強 國中二年級", {0, 9}, true},
+        {"1 吴家豪", {12, 3}, true},  // a surname read in its Simplified form
+        {"1 吴家豪", {3, 12}, false}, // a Simplified page
+        {"1 吴家豪", {0, 0}, false},
+        {"5 张伟 Zhang Wei 模特组", {12, 3}, false}, // a Simplified row of a mixed roster
+        {"王小明", {12, 3}, true},                   // nothing in the line says otherwise
+        {"Emily Johnson", {0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readsAsTraditional(scriptCount(c.line, scriptOf), c.page), c.traditional)
+            << c.line;
+    }
+    const auto count = scriptCount("陳偉 张 家 A", scriptOf);
+    EXPECT_EQ(count.traditional, 2);
+    EXPECT_EQ(count.simplified, 1);
+}
+
+TEST(SecondReading, ATraditionalLineTakesTraditionalFormsForSimplifiedOnes) {
+    const auto inFirst = [](const std::string& c) {
+        return c != "吳" && c != "蔣";
+    };
+    struct Case {
+        std::string first;
+        bool traditional;
+        std::string second;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"1 吴家豪", true, "1 吳家豪", "1 吳家豪"},
+        {"1 吴家豪", true, "1吳家豪", "1 吳家豪"},   // the second left out the space
+        {"7 蒋家豪", true, "7 將家豪", "7 將家豪"},  // the second's look-alike, still Traditional
+        {"1 吴家豪", false, "1 吳家豪", "1 吳家豪"}, // unknown to the first: taken anyway
+        {"5 张伟", false, "5 張偉", "5 张伟"},       // a Simplified line keeps its forms
+        {"5 张伟", true, "5 张偉", "5 张偉"},
+        {"3 虚家豪", true, "3 虛家豪", "3 虚家豪"}, // only Simplified-only characters give way
+        {"3 陈家豪", true, "3 虚家豪", "3 陈家豪"}, // ... and only to a known character
+    };
+    for (const auto& c : cases) {
+        FirstReading first{{}, c.first, 0, c.traditional};
+        EXPECT_EQ(combineReadings(first, {c.second, 0.9f}, inFirst, {}, scriptOf).text, c.expected)
+            << c.first << " / " << c.second;
+    }
+    // Traditional lines with a Simplified-only character are read again; others only for
+    // unread ink or unsure characters.
+    const std::vector<DecodedCharacter> sure{{"吴", 1, 1, 0.99f}, {"家", 5, 5, 0.99f}};
+    EXPECT_TRUE(wantsSecondReading({sure, "吴家", 0, true}, {}, scriptOf));
+    EXPECT_FALSE(wantsSecondReading({sure, "吴家", 0, false}, {}, scriptOf));
+    EXPECT_FALSE(wantsSecondReading({sure, "家家", 0, true}, {}, scriptOf));
 }
 
 TEST(SecondReading, SpacesBetweenWideCharactersAreDropped) {
