@@ -3,8 +3,8 @@
 
 Renders rosters and name cards (Simplified and Traditional Chinese, English, mixed) and
 Traditional rosters holding every one of 15 surnames the first recogniser's dictionary
-lacks, in several fonts (sans and serif, regular and bold, Noto CJK and Droid Sans
-Fallback) and sizes, through ImageMagick, degrades them as photos are (a few degrees of
+lacks, in several fonts (sans and serif, regular and bold; Droid Sans Fallback has no
+digits) and sizes, through ImageMagick, degrades them as photos are (a few degrees of
 rotation, blur, noise, uneven light, JPEG compression), and reads each image with both
 tools. The images go to a temporary folder and are removed afterwards (none is kept or
 committed); the ground truth is the text that was drawn.
@@ -58,7 +58,7 @@ ENGLISH_NOTES = ["Please submit forms by Friday.", "Fitting room B is on the sec
 
 FONTS = {"simplified": ["Noto-Sans-CJK-SC", "Noto-Serif-CJK-SC"],
          "traditional": ["Noto-Sans-CJK-TC", "Noto-Serif-CJK-TC", "Noto-Sans-CJK-HK", "Noto-Serif-CJK-TC-Bold",
-                         "Noto-Sans-CJK-TC-Bold", "Droid-Sans-Fallback"],
+                         "Noto-Sans-CJK-TC-Bold"],
          "english": ["Noto-Sans-CJK-SC", "Noto-Serif-CJK-SC"],
          "mixed": ["Noto-Sans-CJK-SC", "Noto-Sans-CJK-TC"]}
 
