@@ -59,10 +59,16 @@ ScriptCount scriptCount(const std::string& text,
 }
 
 bool readsAsTraditional(const ScriptCount& line, const ScriptCount& page, int mixedSimplified) {
-    if (line.traditional > line.simplified) {
+    // The first recogniser leans to Simplified forms: it reads many Traditional characters
+    // as their Simplified forms, and a Simplified character as a Traditional-only one
+    // rarely. So a Traditional-only character it emits weighs as two Simplified-only ones.
+    const auto traditional = [](const ScriptCount& count) {
+        return 2 * count.traditional > count.simplified;
+    };
+    if (traditional(line)) {
         return true;
     }
-    return page.traditional > page.simplified && line.simplified <= mixedSimplified;
+    return traditional(page) && line.simplified <= mixedSimplified;
 }
 
 bool wantsSecondReading(const FirstReading& first, const SecondReadingRules& rules,

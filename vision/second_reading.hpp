@@ -40,7 +40,8 @@ ScriptCount scriptCount(const std::string& text,
 // its dictionary lacks as the Simplified form when it can (吳 as 吴), so a line of a
 // Traditional page counts as Traditional unless it holds more than `mixedSimplified`
 // Simplified-only characters (a Simplified row of a mixed roster); alone, a line is
-// Traditional when it holds more Traditional-only than Simplified-only characters.
+// Traditional when it holds more than half as many Traditional-only as Simplified-only
+// characters. Pages are weighed the same way.
 bool readsAsTraditional(const ScriptCount& line, const ScriptCount& page, int mixedSimplified = 1);
 
 // The first recogniser's reading of one line, as the second-reading rules see it.

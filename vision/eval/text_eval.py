@@ -223,14 +223,19 @@ def score(truth_lines, read_lines):
 
 
 def headless_names(truth_lines, read_lines):
-    """Chinese names (a surname character and a given name of the lists) whose given name
-    was read but not the whole name: a name that lost its surname."""
-    compact = "\n".join("".join(normalise(line).split()) for line in read_lines)
+    """Chinese names (a surname character and a given name of the lists) not read whole
+    whose given name was read with no Chinese character before it: a name that lost its
+    surname (a look-alike surname counts as a miss in the recall, not here)."""
+    compact_lines = ["".join(normalise(line).split()) for line in read_lines]
+    compact = "\n".join(compact_lines)
     headless = 0
     for token in tokens("\n".join(truth_lines)):
         given = token[1:]
-        if given in TRADITIONAL_GIVEN + SIMPLIFIED_GIVEN and token not in compact and given in compact:
-            headless += 1
+        if given not in TRADITIONAL_GIVEN + SIMPLIFIED_GIVEN or token in compact:
+            continue
+        starts = [i for line in compact_lines for i in range(len(line))
+                  if line.startswith(given, i) and (i == 0 or not is_wide(line[i - 1]))]
+        headless += 1 if starts else 0
     return headless
 
 

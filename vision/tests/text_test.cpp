@@ -431,6 +431,10 @@ TEST(SecondReading, ALineIsTraditionalByItsOwnCharactersOrByItsPages) {
         {"1 吴家豪", {0, 0}, false},
         {"5 张伟 Zhang Wei 模特组", {12, 3}, false}, // a Simplified row of a mixed roster
         {"王小明", {12, 3}, true},                   // nothing in the line says otherwise
+        // A card read as 白鸿文 / 化妆組 / 編号: Traditional-only characters weigh double.
+        {"张國", {0, 0}, true},
+        {"吴家豪", {2, 3}, true},
+        {"吴家豪", {1, 3}, false},
         {"Emily Johnson", {0, 0}, false},
     };
     for (const auto& c : cases) {
