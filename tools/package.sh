@@ -120,8 +120,9 @@ shlibs=$(cd "$work" && dpkg-shlibdeps -O "${elf_files[@]/#$work\//-e}") ||
     fail "dpkg-shlibdeps could not compute the dependencies"
 depends=${shlibs#shlibs:Depends=}
 [[ -n "$depends" && "$depends" != "$shlibs" ]] || fail "dpkg-shlibdeps gave no dependencies: $shlibs"
-# The sample workbench service runs on the system's Python.
-depends="$depends, python3"
+# The sample workbench service runs on the system's Python; ModaroVision's second reading of
+# text lines loads tesseract's Chinese data, which no library dependency brings.
+depends="$depends, python3, tesseract-ocr-chi-sim, tesseract-ocr-chi-tra"
 
 install -m 755 "$templates/postinst" "$templates/postrm" "$stage/DEBIAN/"
 size=$(du -sk --exclude=DEBIAN "$stage" | cut -f1)

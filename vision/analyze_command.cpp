@@ -52,7 +52,7 @@ AnalysisSteps analysisSteps(const std::filesystem::path& path, const Bitmap& pho
                             AnalysisModels& models) {
     AnalysisSteps steps;
     steps.text = [&] {
-        return recognize(photo, models.text());
+        return recognize(photo, models.text(), &models.secondReader());
     };
     steps.faces = [&] {
         return detectFaces(photo, faceModelCall(models.models()));
@@ -79,7 +79,7 @@ AnalysisSteps analysisSteps(const std::filesystem::path& path, const Bitmap& pho
         return std::nullopt;
     };
     steps.recognizeCrop = [&](const Bitmap& crop) {
-        return recognize(crop, models.text());
+        return recognize(crop, models.text(), &models.secondReader());
     };
     steps.rectangles = [&] {
         return detectRectangles(photo);

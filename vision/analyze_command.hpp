@@ -6,6 +6,7 @@
 #include "vision/onnx/text_models.hpp"
 #include "vision/output.hpp"
 #include "vision/photo_analysis.hpp"
+#include "vision/tesseract/line_reader.hpp"
 
 #include <filesystem>
 #include <future>
@@ -25,6 +26,9 @@ public:
     // The text models; throws with the problem's text when they cannot be loaded. Safe to
     // call from several threads.
     const TextModels& text() const;
+    // The second reading of lines the text models may have misread; started when first
+    // needed.
+    const SecondReader& secondReader() const { return secondReader_; }
     const std::vector<DetectedObject>& objects(const Bitmap& photo);
     Models& models() { return models_; }
 
@@ -35,6 +39,7 @@ private:
     std::unique_ptr<OnnxRuntime> textRuntime_;
     std::shared_future<std::shared_ptr<const OnnxTextModels>> text_;
     std::optional<std::vector<DetectedObject>> objects_;
+    TesseractLineReader secondReader_;
 };
 
 // The analysis' steps on real models, for the photo at `path` decoded as `photo`.

@@ -2,6 +2,7 @@
 
 #include "vision/archive_card_text.hpp"
 #include "vision/onnx/text_models.hpp"
+#include "vision/tesseract/line_reader.hpp"
 #include "vision/text_recognition.hpp"
 #include "vision/vips/decode.hpp"
 
@@ -25,8 +26,9 @@ RunOutcome rosterTextCommand(const Command& command) {
     if (auto* problem = std::get_if<std::string>(&models)) {
         return failed(*problem);
     }
-    return succeeded(
-        textLinesJson(recognize(std::get<Bitmap>(photo), std::get<OnnxTextModels>(models))));
+    const TesseractLineReader secondReader;
+    return succeeded(textLinesJson(
+        recognize(std::get<Bitmap>(photo), std::get<OnnxTextModels>(models), &secondReader)));
 }
 
 RunOutcome archiveCardTextCommand(const Command& command) {
@@ -44,9 +46,10 @@ RunOutcome archiveCardTextCommand(const Command& command) {
         return failed(*problem);
     }
     const auto& textModels = std::get<OnnxTextModels>(models);
-    const auto lines =
-        archiveCardText(std::get<CardRegions>(regions), std::get<Bitmap>(photo),
-                        [&](const Bitmap& crop) { return recognize(crop, textModels); });
+    const TesseractLineReader secondReader;
+    const auto lines = archiveCardText(
+        std::get<CardRegions>(regions), std::get<Bitmap>(photo),
+        [&](const Bitmap& crop) { return recognize(crop, textModels, &secondReader); });
     return succeeded(textLinesJson(lines));
 }
 

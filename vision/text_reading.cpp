@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <sstream>
 
 namespace modaro::vision {
@@ -18,6 +19,7 @@ CharacterList CharacterList::fromFileText(const std::string& text) {
         list.classes.push_back(line);
     }
     list.classes.emplace_back(" ");
+    list.names.insert(list.classes.begin() + 1, list.classes.end());
     return list;
 }
 
@@ -230,6 +232,68 @@ float lineConfidence(const std::vector<DecodedCharacter>& characters) {
         sum += c.probability;
     }
     return static_cast<float>(sum / static_cast<double>(characters.size()));
+}
+
+int unreadCharacters(const std::vector<DecodedCharacter>& characters, const InkProfile& ink,
+                     int framePixels, const UnreadInkRules& rules) {
+    const int columns = static_cast<int>(ink.columnInk.size());
+    const int height = ink.textHeight;
+    if (height == 0) {
+        return 0;
+    }
+    std::vector<bool> explained(columns, false);
+    for (const auto& c : characters) {
+        // A space has no ink of its own; the recogniser may emit one over a character it
+        // cannot name.
+        if (c.text == " ") {
+            continue;
+        }
+        const double middle = (c.firstFrame + c.lastFrame + 1) * framePixels / 2.0;
+        const double reach = (isWideCharacter(c.text) ? rules.wideCell : rules.narrowCell) * height;
+        const int from =
+            std::clamp(static_cast<int>(
+                           std::floor(std::min(middle - reach, 1.0 * c.firstFrame * framePixels))),
+                       0, columns);
+        const int to = std::clamp(static_cast<int>(std::ceil(std::max(
+                                      middle + reach, 1.0 * (c.lastFrame + 1) * framePixels))),
+                                  0, columns);
+        std::fill(explained.begin() + from, explained.begin() + to, true);
+    }
+    // As between words: a pixel or two of noise is no ink.
+    const int noise = std::max(1, height / 12);
+    const double joined = rules.joinedGap * height;
+    int unread = 0, first = -1, last = -1;
+    const auto close = [&] {
+        if (first >= 0 && last - first + 1 >= rules.leftOver * height) {
+            unread += std::max(1, static_cast<int>(std::lround(1.0 * (last - first + 1) / height)));
+        }
+        first = last = -1;
+    };
+    for (int x = 0; x < columns; ++x) {
+        if (explained[x]) {
+            close();
+        } else if (ink.columnInk[x] > noise) {
+            if (first >= 0 && x - last - 1 > joined) {
+                close();
+            }
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    close();
+    return unread;
+}
+
+float confidenceWithUnread(const std::vector<DecodedCharacter>& characters, int unread) {
+    std::size_t named = 0;
+    for (const auto& c : characters) {
+        named += c.text != " ";
+    }
+    if (named == 0) {
+        return 0;
+    }
+    return lineConfidence(characters) * static_cast<float>(named) /
+           static_cast<float>(named + static_cast<std::size_t>(std::max(0, unread)));
 }
 
 } // namespace modaro::vision

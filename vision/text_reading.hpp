@@ -3,6 +3,7 @@
 #include "vision/bitmap.hpp"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace modaro::vision {
@@ -11,9 +12,12 @@ namespace modaro::vision {
 // list file, then the space.
 struct CharacterList {
     std::vector<std::string> classes;
+    std::unordered_set<std::string> names;
 
     static CharacterList fromFileText(const std::string& text);
     std::size_t size() const { return classes.size(); }
+    // Whether the recogniser can emit this character at all.
+    bool holds(const std::string& character) const { return names.contains(character); }
 };
 
 // One character as the recogniser emitted it: the frames (columns of the line image,
@@ -71,5 +75,24 @@ std::vector<float> spaceScores(const std::vector<float>& probabilities, int fram
 
 // The mean probability of the emitted characters (0 for none).
 float lineConfidence(const std::vector<DecodedCharacter>& characters);
+
+// How many characters' worth of ink the recogniser emitted nothing for. CTC gives a
+// character it cannot name (one missing from its dictionary) to the blank, so its ink
+// lies beyond the cells of the characters emitted around it: a wide character's cell
+// reaches `wideCell` of the text height either side of its frames' middle, a narrow one's
+// `narrowCell`. Ink left over, with gaps narrower than `joinedGap` closed, counts as one
+// character per text height once it is at least `leftOver` of the height wide.
+struct UnreadInkRules {
+    double wideCell = 0.62;
+    double narrowCell = 0.45;
+    double joinedGap = 0.3;
+    double leftOver = 0.5;
+};
+int unreadCharacters(const std::vector<DecodedCharacter>& characters, const InkProfile& ink,
+                     int framePixels, const UnreadInkRules& rules = {});
+
+// The line's confidence with unread ink counted: the mean probability of the characters
+// emitted, scaled by the share of the line's characters they are.
+float confidenceWithUnread(const std::vector<DecodedCharacter>& characters, int unread);
 
 } // namespace modaro::vision

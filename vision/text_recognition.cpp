@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace modaro::vision {
 
@@ -56,6 +58,82 @@ TextQuad toPhoto(const TextQuad& quad, double scaleX, double scaleY) {
     result.halfWidth = quad.halfWidth * alongScale;
     result.halfHeight = quad.halfHeight * acrossScale;
     return result;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A line as the first recogniser read it, and the second reading once asked for.
+struct PendingLine {
+    FirstReading first;
+    TextLine line;
+    std::size_t picture = 0;
+    std::optional<SecondReader::Reading> again;
+    bool asked = false;
+};
+
+// Reads the line again (once) and keeps what the combined reading takes from it.
+void combineWithSecond(PendingLine& pending, const std::vector<Bitmap>& pictures,
+                       const SecondReader& second, const CharacterList& classes,
+                       const SecondReadingRules& rules,
+                       const std::function<Script(const std::string&)>& scriptOf) {
+    if (!pending.asked) {
+        pending.asked = true;
+        pending.again = second.read(pictures[pending.picture]);
+    }
+    if (!pending.again) {
+        return;
+    }
+    const auto combined = combineReadings(
+        pending.first, {withoutSpacesBetweenWide(pending.again->text), pending.again->confidence},
+        [&](const std::string& c) { return classes.holds(c); }, rules, scriptOf);
+    if (combined.taken > 0) {
+        pending.line.text = combined.text;
+        pending.line.confidence =
+            std::min(confidenceWithUnread(pending.first.characters, combined.stillUnread),
+                     pending.again->confidence);
+    }
+}
+
+// Lines with unread ink or unsure wide characters are read again first. Then, when the
+// page holds Chinese, each line's script is judged with the page's (the readings so far),
+// and Traditional lines with Simplified-only characters are read again too.
+void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pictures,
+               const SecondReader& second, const CharacterList& classes,
+               const SecondReadingRules& rules) {
+    for (auto& p : pending) {
+        if (wantsSecondReading(p.first, rules)) {
+            combineWithSecond(p, pictures, second, classes, rules, {});
+        }
+    }
+    const bool chinese = std::any_of(pending.begin(), pending.end(), [](const auto& p) {
+        const auto points = codePoints(p.line.text);
+        return std::any_of(points.begin(), points.end(),
+                           [](const auto& c) { return isWideCharacter(c); });
+    });
+    if (!chinese) {
+        return;
+    }
+    const auto scriptOf = [&](const std::string& c) {
+        return second.script(c);
+    };
+    ScriptCount page;
+    for (const auto& p : pending) {
+        const auto count = scriptCount(p.line.text, scriptOf);
+        page.traditional += count.traditional;
+        page.simplified += count.simplified;
+    }
+    for (auto& p : pending) {
+        p.first.traditional = readsAsTraditional(scriptCount(p.line.text, scriptOf), page);
+        if (p.first.traditional && wantsSecondReading(p.first, rules, scriptOf)) {
+            combineWithSecond(p, pictures, second, classes, rules, scriptOf);
+        }
+    }
 }
 
 Box normalizedBounds(const TextQuad& quad, int width, int height) {
@@ -114,7 +192,7 @@ std::vector<std::pair<int, int>> linePieces(const InkProfile& ink, int longest) 
 }
 
 std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
-                                const RecognitionSettings& settings) {
+                                const SecondReader* second, const RecognitionSettings& settings) {
     if (photo.width == 0 || photo.height == 0) {
         return {};
     }
@@ -159,7 +237,7 @@ std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
     }
     const auto readings = models.read(pieces);
     const auto& classes = models.characters();
-    std::vector<TextLine> result;
+    std::vector<PendingLine> pending;
     std::size_t next = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::vector<DecodedCharacter> characters;
@@ -183,17 +261,29 @@ std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
             scores.resize(offset, 0.0f);
             scores.insert(scores.end(), pieceScores.begin(), pieceScores.end());
         }
-        const float confidence = lineConfidence(characters);
-        std::string text =
-            lineText(characters, inks[i], recogniserFramePixels, scores, settings.spaces);
-        const auto first = text.find_first_not_of(' ');
-        if (first == std::string::npos || confidence < settings.minimumConfidence) {
+        // Detector noise (patterns, texture) reads as unsure characters; unread ink lowers
+        // the confidence reported, not this test.
+        if (lineConfidence(characters) < settings.minimumConfidence) {
             continue;
         }
-        const auto last = text.find_last_not_of(' ');
-        text = text.substr(first, last - first + 1);
-        result.push_back(
-            {std::move(text), confidence, normalizedBounds(quads[i], photo.width, photo.height)});
+        FirstReading first{std::move(characters), {}, 0};
+        first.unread =
+            unreadCharacters(first.characters, inks[i], recogniserFramePixels, settings.unreadInk);
+        first.text = trimmed(
+            lineText(first.characters, inks[i], recogniserFramePixels, scores, settings.spaces));
+        if (first.text.empty()) {
+            continue;
+        }
+        TextLine line{first.text, confidenceWithUnread(first.characters, first.unread),
+                      normalizedBounds(quads[i], photo.width, photo.height)};
+        pending.push_back({std::move(first), std::move(line), i, std::nullopt, false});
+    }
+    if (second != nullptr) {
+        readAgain(pending, lines, *second, classes, settings.secondReading);
+    }
+    std::vector<TextLine> result;
+    for (auto& p : pending) {
+        result.push_back(std::move(p.line));
     }
     return result;
 }

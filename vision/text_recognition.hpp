@@ -2,6 +2,7 @@
 
 #include "vision/bitmap.hpp"
 #include "vision/geometry.hpp"
+#include "vision/second_reading.hpp"
 #include "vision/text_detection.hpp"
 #include "vision/text_reading.hpp"
 
@@ -53,6 +54,9 @@ struct RecognitionSettings {
     int longestPiece = 640;
     // Where a space the recogniser left out is put back.
     SpaceRules spaces;
+    // Which lines are read again by a second recogniser, and which reading is kept.
+    UnreadInkRules unreadInk;
+    SecondReadingRules secondReading;
 };
 
 inline constexpr int lineImageHeight = 48;
@@ -73,8 +77,11 @@ Bitmap linePicture(const Bitmap& photo, const TextQuad& quad);
 // each piece.
 std::vector<std::pair<int, int>> linePieces(const InkProfile& ink, int longest);
 
-// Every text line of the photo, in reading order.
+// Every text line of the photo, in reading order. Lines with ink the recogniser emitted
+// nothing for report it in their confidence; with a `second` reader, such lines and lines
+// with unsure wide characters are read again, and the rules of `second_reading` choose.
 std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
+                                const SecondReader* second = nullptr,
                                 const RecognitionSettings& settings = {});
 
 } // namespace modaro::vision

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Text reading quality of ModaroVision "roster-text" beside the tesseract command line.
 
-Renders rosters and name cards (Simplified and Traditional Chinese, English, mixed) with
-the Noto CJK fonts through ImageMagick, degrades them as photos are (a few degrees of
+Renders rosters and name cards (Simplified and Traditional Chinese, English, mixed) and
+Traditional rosters holding every one of 15 surnames the first recogniser's dictionary
+lacks, in several fonts (sans and serif, regular and bold; Droid Sans Fallback has no
+digits) and sizes, through ImageMagick, degrades them as photos are (a few degrees of
 rotation, blur, noise, uneven light, JPEG compression), and reads each image with both
 tools. The images go to a temporary folder and are removed afterwards (none is kept or
 committed); the ground truth is the text that was drawn.
@@ -12,6 +14,7 @@ Figures per subset and degradation:
   character precision characters read that occur in the ground truth (as multisets)
   s/image, cpu s      wall time and CPU time (user + system) of one process per image,
                       start-up and model loading included
+  headless            Chinese names whose given name was read without their surname
 Before comparing, both texts are NFKC-normalised (full-width forms to ASCII) and split
 into tokens at white space and where CJK and other characters meet. A CJK token (a name, a
 class) is found where its characters stand together in one line read, spaces ignored; any
@@ -44,6 +47,9 @@ SIMPLIFIED_CLASSES = ["三年二班", "高一甲班", "初二三班", "五年级
 TRADITIONAL_CLASSES = ["三年二班", "高一甲班", "國中二年級", "五年級一班", "舞蹈隊", "合唱團", "模特兒組", "化妝組", "攝影部", "籃球隊"]
 SIMPLIFIED_NOTES = ["备注：请于周五前交报名表。", "联系电话请写在表格右侧", "集合地点：体育馆东门", "服装尺码请在试穿后确认", "化妆间在二楼走廊尽头", "本名单仅供拍摄当天使用"]
 TRADITIONAL_NOTES = ["備註：請於週五前繳交報名表。", "聯絡電話請寫在表格右側", "集合地點：體育館東門", "服裝尺碼請在試穿後確認", "化妝間在二樓走廊盡頭", "本名單僅供拍攝當天使用"]
+# Surnames the first recogniser's dictionary lacks (it gives them to the blank or reads a
+# look-alike); the "surnames" rosters hold each of them.
+MISSING_SURNAMES = "吳呂蕭鍾盧鄧蔣鄒龔陸凃錢譚駱饒"
 ENGLISH_FIRST = ["Emily", "James", "Olivia", "William", "Sophia", "Benjamin", "Chloe", "Daniel", "Grace", "Henry", "Isabella", "Lucas", "Mia", "Noah", "Ava", "Ethan", "Harper", "Jack", "Lily", "Oscar"]
 ENGLISH_LAST = ["Johnson", "Smith", "Brown", "Taylor", "Anderson", "Thomas", "Jackson", "White", "Harris", "Martin", "Thompson", "Garcia", "Clark", "Lewis", "Walker", "Young", "Allen", "King", "Wright", "Scott"]
 PINYIN = ["Wang Xiaoming", "Li Wei", "Zhang Fang", "Liu Yang", "Chen Jie", "Yang Lei", "Huang Min", "Zhao Jing", "Wu Tao", "Zhou Yan", "Chen Chih-chiang", "Lin Mei-ling", "Huang Chia-hao", "Chang Shu-fen", "Tsai Ya-ting"]
@@ -51,7 +57,8 @@ ENGLISH_GROUPS = ["Dance Team", "Choir", "Models", "Makeup Crew", "Photo Club", 
 ENGLISH_NOTES = ["Please submit forms by Friday.", "Fitting room B is on the second floor.", "Bring your own shoes and a white shirt.", "Meet at the east gate of the gym at 9:30", "Call the front desk if you are running late."]
 
 FONTS = {"simplified": ["Noto-Sans-CJK-SC", "Noto-Serif-CJK-SC"],
-         "traditional": ["Noto-Sans-CJK-TC", "Noto-Serif-CJK-TC"],
+         "traditional": ["Noto-Sans-CJK-TC", "Noto-Serif-CJK-TC", "Noto-Sans-CJK-HK", "Noto-Serif-CJK-TC-Bold",
+                         "Noto-Sans-CJK-TC-Bold"],
          "english": ["Noto-Sans-CJK-SC", "Noto-Serif-CJK-SC"],
          "mixed": ["Noto-Sans-CJK-SC", "Noto-Sans-CJK-TC"]}
 
@@ -103,6 +110,17 @@ def roster_lines(subset, rng):
     return rows
 
 
+def surname_lines(rng):
+    """Every surname the first recogniser lacks, each with a given name, in a random order."""
+    surnames = list(MISSING_SURNAMES)
+    rng.shuffle(surnames)
+    rows = [["試裝名單 第%d組" % rng.randint(1, 9)]]
+    for number, surname in enumerate(surnames, 1):
+        rows.append([str(number), surname + rng.choice(TRADITIONAL_GIVEN), rng.choice(TRADITIONAL_CLASSES),
+                     phone(rng)])
+    return rows
+
+
 def card_lines(subset, rng):
     if subset == "mixed":
         name, group = person(rng.choice(["simplified", "traditional"]), rng)
@@ -116,8 +134,8 @@ def card_lines(subset, rng):
 def render(path, kind, subset, degradation, rng):
     """Draws one image and returns its ground-truth lines."""
     font = rng.choice(FONTS[subset])
-    if kind == "roster":
-        rows = roster_lines(subset, rng)
+    if kind in ("roster", "surnames"):
+        rows = roster_lines(subset, rng) if kind == "roster" else surname_lines(rng)
         width, point, x0, y0 = 2400, rng.choice([30, 36, 42]), 120, 150
         step = int(point * 2.0)
         height = y0 + step * len(rows) + 120
@@ -140,8 +158,9 @@ def render(path, kind, subset, degradation, rng):
         args = [CONVERT, "-size", "%dx%d" % (width, height), "xc:#8a7f74", "-fill", "#fbfaf6",
                 "-draw", "roundrectangle 300,220 1500,980 30,30", "-font", font, "-fill", "#202020"]
         y = 380
+        name_point, other_point = rng.choice([(80, 44), (96, 52), (112, 60)])
         for r, row in enumerate(rows):
-            point = 96 if r == 0 else 52
+            point = name_point if r == 0 else other_point
             args += ["-pointsize", str(point), "-annotate", "+%d+%d" % (380, y), row[0]]
             y += int(point * 1.7)
         truth = [row[0] for row in rows]
@@ -203,6 +222,23 @@ def score(truth_lines, read_lines):
             "truth_chars": sum(truth_chars.values())}
 
 
+def headless_names(truth_lines, read_lines):
+    """Chinese names (a surname character and a given name of the lists) not read whole
+    whose given name was read with no Chinese character before it: a name that lost its
+    surname (a look-alike surname counts as a miss in the recall, not here)."""
+    compact_lines = ["".join(normalise(line).split()) for line in read_lines]
+    compact = "\n".join(compact_lines)
+    headless = 0
+    for token in tokens("\n".join(truth_lines)):
+        given = token[1:]
+        if given not in TRADITIONAL_GIVEN + SIMPLIFIED_GIVEN or token in compact:
+            continue
+        starts = [i for line in compact_lines for i in range(len(line))
+                  if line.startswith(given, i) and (i == 0 or not is_wide(line[i - 1]))]
+        headless += 1 if starts else 0
+    return headless
+
+
 def missed_tokens(truth_lines, read_lines):
     compact = "\n".join("".join(normalise(line).split()) for line in read_lines)
     read_tokens = collections.Counter(tokens("\n".join(read_lines)))
@@ -259,7 +295,8 @@ def main():
     times = collections.defaultdict(list)
     try:
         for subset in subsets:
-            for kind in ("roster", "card"):
+            kinds = ("roster", "card", "surnames") if subset == "traditional" else ("roster", "card")
+            for kind in kinds:
                 for degradation in degradations:
                     path = os.path.join(folder, "%s-%s-%s.jpg" % (subset, kind, degradation))
                     truth = render(path, kind, subset, degradation, rng)
@@ -269,6 +306,7 @@ def main():
                         else:
                             lines, seconds = run_tesseract(path, args.tesseract)
                         s = score(truth, lines)
+                        s["headless"] = headless_names(truth, lines)
                         for key in (subset, degradation, kind, "all"):
                             totals[(tool, key)].update(s)
                             times[(tool, key)].append(seconds)
@@ -286,18 +324,18 @@ def main():
     finally:
         if not args.keep:
             shutil.rmtree(folder)
-    print("%-12s %-9s %7s %7s %7s %8s %8s" % ("subset", "tool", "recall", "c.prec", "c.rec", "s/image",
-                                           "cpu s"))
-    for key in subsets + ["roster", "card"] + degradations + ["all"]:
+    print("%-12s %-9s %7s %7s %7s %8s %8s %8s" % ("subset", "tool", "recall", "c.prec", "c.rec", "s/image",
+                                                "cpu s", "headless"))
+    for key in subsets + ["roster", "card", "surnames"] + degradations + ["all"]:
         for tool in tools:
             t = totals[(tool, key)]
             if not t["tokens"]:
                 continue
             runs = times[(tool, key)]
-            print("%-12s %-9s %7.3f %7.3f %7.3f %8.2f %8.2f" % (
+            print("%-12s %-9s %7.3f %7.3f %7.3f %8.2f %8.2f %8d" % (
                 key, tool, t["found"] / t["tokens"], t["right_chars"] / max(1, t["read_chars"]),
                 t["right_chars"] / max(1, t["truth_chars"]), sum(r[0] for r in runs) / len(runs),
-                sum(r[1] for r in runs) / len(runs)))
+                sum(r[1] for r in runs) / len(runs), t["headless"]))
     return 0
 
 

@@ -48,6 +48,19 @@ def line_with(records, text):
     return found[0]
 
 
+# Surnames the first recogniser's dictionary lacks; the second reading gives them back.
+SURNAMES = "吳呂蕭鍾盧鄧蔣鄒龔陸凃錢譚駱饒"
+
+
+def render_surname_roster(path, font):
+    args = [CONVERT, "-size", f"{WIDTH}x{HEIGHT}", "xc:white", "-font", font, "-pointsize", "40",
+            "-fill", "#202020"]
+    for i, surname in enumerate(SURNAMES):
+        x, y = 100 + (i // 8) * 850, 100 + (i % 8) * 110
+        args += ["-annotate", f"+{x}+{y}", f"{i + 1} {surname}家豪"]
+    subprocess.run(args + ["-quality", "92", path], check=True, capture_output=True)
+
+
 class TextCommandTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -99,6 +112,26 @@ class TextCommandTest(unittest.TestCase):
         self.assertReadsRoster(read("roster-text", self.tilted), allowed_misses=1)
         # Turned halfway, the last line is now near the top.
         self.assertLess(line_with(read("roster-text", self.turned), "Friday")["box"][1], 0.3)
+
+    def test_names_keep_surnames_the_first_recogniser_cannot_name(self):
+        for font in ("Noto-Sans-CJK-TC", "Noto-Serif-CJK-TC"):
+            with self.subTest(font=font):
+                path = os.path.join(self.folder, f"surnames-{font}.jpg")
+                render_surname_roster(path, font)
+                records = read("roster-text", path)
+                texts = [r["text"] for r in records]
+                compact = "\n".join(t.replace(" ", "") for t in texts)
+                # No name without a surname: every 家豪 read has a Chinese character before it.
+                for record in records:
+                    text = record["text"].replace(" ", "")
+                    for at in [i for i in range(len(text)) if text.startswith("家豪", i)]:
+                        self.assertTrue(at > 0 and "\u4e00" <= text[at - 1] <= "\u9fff",
+                                        (record, texts))
+                self.assertEqual(len(records), len(SURNAMES), texts)
+                # Most come back exactly as written; the rest as look-alikes (凃 as 涂, 龔
+                # as 襲), never without a surname.
+                read_whole = [s for s in SURNAMES if s + "家豪" in compact]
+                self.assertGreaterEqual(len(read_whole), 11, texts)
 
     def test_card_regions_are_read_and_mapped_into_the_photo(self):
         # The band of the last line, then a blank region, then one that reaches past the

@@ -1,5 +1,6 @@
 #include "vision/archive_card_text.hpp"
 #include "vision/photo_vision_error.hpp"
+#include "vision/second_reading.hpp"
 #include "vision/text_detection.hpp"
 #include "vision/text_reading.hpp"
 #include "vision/text_recognition.hpp"
@@ -296,6 +297,202 @@ TEST(TextReading, InkIsTheRarerSideSoLightTextOnDarkCounts) {
     EXPECT_FALSE(isWideCharacter("é"));
 }
 
+TEST(TextReading, InkNoCharacterWasEmittedForCountsAsUnreadCharacters) {
+    // Three wide glyphs 26 pixels wide (the text is 28 high) and a thin mark at the end,
+    // such as a table's rule; the recogniser emits a character at each glyph's middle
+    // frame (1, 5 and 9) or leaves it to the blank.
+    const auto ink = inkProfile(inkedLine(120, {{0, 26}, {30, 56}, {60, 86}, {110, 112}}));
+    struct Case {
+        std::vector<int> emittedAt;
+        int unread;
+    };
+    const Case cases[] = {
+        {{1, 5, 9}, 0}, {{5, 9}, 1}, // the surname of "吳家豪" given to the blank
+        {{1, 9}, 1},    {{1}, 2},    // two glyphs with a narrow gap between them
+        {{}, 3},
+    };
+    for (const auto& c : cases) {
+        std::vector<DecodedCharacter> decoded;
+        for (const int frame : c.emittedAt) {
+            decoded.push_back({"家", frame, frame, 1.0f});
+        }
+        EXPECT_EQ(unreadCharacters(decoded, ink, 8), c.unread)
+            << ::testing::PrintToString(c.emittedAt);
+    }
+    // Narrow glyphs 12 wide with gaps of 3, each emitted: nothing unread; a narrow
+    // character's cell does not take in a wide glyph's ink beside it.
+    const auto narrow = inkProfile(inkedLine(80, {{0, 12}, {15, 27}, {30, 42}}));
+    EXPECT_EQ(unreadCharacters({{"a", 0, 0, 1}, {"b", 2, 2, 1}, {"c", 4, 4, 1}}, narrow, 8), 0);
+    const auto mixed = inkProfile(inkedLine(80, {{0, 12}, {20, 46}}));
+    EXPECT_EQ(unreadCharacters({{"a", 0, 0, 1}}, mixed, 8), 1);
+    EXPECT_EQ(unreadCharacters({{"a", 0, 0, 1}}, InkProfile{{0, 5, 5}, 0}, 8), 0);
+    // A space emitted over the ink of a character the recogniser cannot name ("15 饒家豪"
+    // read as "15 家豪") explains none of it.
+    EXPECT_EQ(unreadCharacters({{"1", 0, 0, 1}, {" ", 4, 4, 1}, {"家", 9, 9, 1}}, mixed, 8), 1);
+}
+
+TEST(TextReading, UnreadInkLowersTheConfidenceByTheShareOfCharactersNamed) {
+    const std::vector<DecodedCharacter> read{
+        {"家", 5, 5, 1.0f}, {" ", 7, 7, 0.5f}, {"豪", 9, 9, 1.0f}};
+    EXPECT_FLOAT_EQ(confidenceWithUnread({read[0], read[2]}, 0), 1.0f);
+    EXPECT_FLOAT_EQ(confidenceWithUnread({read[0], read[2]}, 1), 2.0f / 3.0f);
+    // Spaces are no characters of the line's ink.
+    EXPECT_FLOAT_EQ(confidenceWithUnread(read, 2), lineConfidence(read) * 0.5f);
+    EXPECT_FLOAT_EQ(confidenceWithUnread({}, 1), 0.0f);
+}
+
+TEST(SecondReading, LinesWithUnreadInkOrUnsureWideCharactersAreReadAgain) {
+    struct Case {
+        std::vector<DecodedCharacter> characters;
+        int unread;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {{{"家", 5, 5, 1.0f}, {"豪", 9, 9, 1.0f}}, 1, true},
+        {{{"虚", 1, 1, 0.7f}, {"家", 5, 5, 1.0f}}, 0, true},
+        {{{"王", 1, 1, 0.98f}, {"明", 5, 5, 0.95f}}, 0, false},
+        // Unsure Latin letters and digits are the first recogniser's to keep.
+        {{{"W", 1, 1, 0.5f}, {"1", 3, 3, 0.4f}}, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wantsSecondReading({c.characters, "", c.unread}), c.wanted)
+            << c.characters[0].text;
+    }
+}
+
+TEST(SecondReading, TakesOnlyWhatTheFirstCouldNotHaveRead) {
+    // The first recogniser's dictionary: everything but the surnames 吳, 盧 and 錢.
+    const auto inFirst = [](const std::string& c) {
+        return c != "吳" && c != "盧" && c != "錢";
+    };
+    struct Case {
+        std::string firstText;
+        int unread;
+        std::string secondText;
+        float secondConfidence;
+        std::string expected;
+        int taken;
+        int stillUnread;
+    };
+    const Case cases[] = {
+        // A surname given to the blank comes from the second reading...
+        {"家豪", 1, "吳家豪", 0.85f, "吳家豪", 1, 0},
+        // ... but not the second's misreading of characters the first did read.
+        {"家豪", 1, "錢家吝", 0.8f, "錢家豪", 1, 0},
+        {"3 家豪 Wu Chia-hao", 1, "3 吳家豪 Wu Chia-ha0", 0.8f, "3 吳家豪 Wu Chia-hao", 1, 0},
+        // A look-alike the first read in place of a character it cannot name.
+        {"虚家豪", 0, "盧家豪", 0.8f, "盧家豪", 1, 0},
+        {"3 虚家豪 高一甲班", 0, "3 盧家豪 高一甲班", 0.7f, "3 盧家豪 高一甲班", 1, 0},
+        // Unread ink filled by a character the first knows (one per unread character).
+        {"家豪", 1, "塗家豪", 0.8f, "塗家豪", 1, 0},
+        {"家豪", 1, "塗塗家豪", 0.8f, "塗家豪", 1, 0},
+        // Nothing to take: the first stands, its unread ink still unread.
+        {"家豪", 1, "家豪", 0.9f, "家豪", 0, 1},
+        {"家豪", 1, "|家豪", 0.9f, "家豪", 0, 1},
+        {"4 家豪", 1, "4鍾家豪", 0.9f, "4 鍾家豪", 1, 0}, // the space stays a space
+        {"虚家豪", 0, "盧家豪", 0.45f, "虚家豪", 0, 0},   // the second is unsure
+        // Every character known and nothing unread: a Simplified line read by a
+        // Traditional recogniser, or Latin letters, stay as the first read them.
+        {"张伟", 0, "張偉", 0.95f, "张伟", 0, 0},
+        {"Emily Johnson", 0, "Emily Jobnson", 0.95f, "Emily Johnson", 0, 0},
+        {"王小明", 0, "", 0.95f, "王小明", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto combined = combineReadings({{}, c.firstText, c.unread},
+                                              {c.secondText, c.secondConfidence}, inFirst);
+        EXPECT_EQ(combined.text, c.expected) << c.firstText << " / " << c.secondText;
+        EXPECT_EQ(combined.taken, c.taken) << c.firstText << " / " << c.secondText;
+        EXPECT_EQ(combined.stillUnread, c.stillUnread) << c.firstText << " / " << c.secondText;
+    }
+}
+
+// The second reader's scripts for the characters of these tests.
+Script scriptOf(const std::string& c) {
+    static const std::string traditional = "吳蔣張偉陳國組隊", simplified = "吴蒋张伟陈国组队";
+    if (traditional.find(c) != std::string::npos) {
+        return Script::traditional;
+    }
+    if (simplified.find(c) != std::string::npos) {
+        return Script::simplified;
+    }
+    return c == "虚" ? Script::unknown : Script::shared;
+}
+
+TEST(SecondReading, ALineIsTraditionalByItsOwnCharactersOrByItsPages) {
+    struct Case {
+        std::string line;
+        ScriptCount page;
+        bool traditional;
+    };
+    const Case cases[] = {
+        {"2 陳志強 國中二年級", {0, 9}, true},
+        {"1 吴家豪", {12, 3}, true},  // a surname read in its Simplified form
+        {"1 吴家豪", {3, 12}, false}, // a Simplified page
+        {"1 吴家豪", {0, 0}, false},
+        {"5 张伟 Zhang Wei 模特组", {12, 3}, false}, // a Simplified row of a mixed roster
+        {"王小明", {12, 3}, true},                   // nothing in the line says otherwise
+        // A card read as 白鸿文 / 化妆組 / 編号: Traditional-only characters weigh double.
+        {"张國", {0, 0}, true},
+        {"吴家豪", {2, 3}, true},
+        {"吴家豪", {1, 3}, false},
+        {"Emily Johnson", {0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readsAsTraditional(scriptCount(c.line, scriptOf), c.page), c.traditional)
+            << c.line;
+    }
+    const auto count = scriptCount("陳偉 张 家 A", scriptOf);
+    EXPECT_EQ(count.traditional, 2);
+    EXPECT_EQ(count.simplified, 1);
+}
+
+TEST(SecondReading, ATraditionalLineTakesTraditionalFormsForSimplifiedOnes) {
+    const auto inFirst = [](const std::string& c) {
+        return c != "吳" && c != "蔣";
+    };
+    struct Case {
+        std::string first;
+        bool traditional;
+        std::string second;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"1 吴家豪", true, "1 吳家豪", "1 吳家豪"},
+        {"1 吴家豪", true, "1吳家豪", "1 吳家豪"},   // the second left out the space
+        {"7 蒋家豪", true, "7 將家豪", "7 將家豪"},  // the second's look-alike, still Traditional
+        {"1 吴家豪", false, "1 吳家豪", "1 吳家豪"}, // unknown to the first: taken anyway
+        {"5 张伟", false, "5 張偉", "5 张伟"},       // a Simplified line keeps its forms
+        {"5 张伟", true, "5 张偉", "5 张偉"},
+        {"3 虚家豪", true, "3 虛家豪", "3 虚家豪"}, // only Simplified-only characters give way
+        {"3 陈家豪", true, "3 虚家豪", "3 陈家豪"}, // ... and only to a known character
+    };
+    for (const auto& c : cases) {
+        FirstReading first{{}, c.first, 0, c.traditional};
+        EXPECT_EQ(combineReadings(first, {c.second, 0.9f}, inFirst, {}, scriptOf).text, c.expected)
+            << c.first << " / " << c.second;
+    }
+    // Traditional lines with a Simplified-only character are read again; others only for
+    // unread ink or unsure characters.
+    const std::vector<DecodedCharacter> sure{{"吴", 1, 1, 0.99f}, {"家", 5, 5, 0.99f}};
+    EXPECT_TRUE(wantsSecondReading({sure, "吴家", 0, true}, {}, scriptOf));
+    EXPECT_FALSE(wantsSecondReading({sure, "吴家", 0, false}, {}, scriptOf));
+    EXPECT_FALSE(wantsSecondReading({sure, "家家", 0, true}, {}, scriptOf));
+}
+
+TEST(SecondReading, SpacesBetweenWideCharactersAreDropped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"吳 家 豪", "吳家豪"},
+        {" 2  吳 家豪 Wu Chia-hao 國 中\n", "2 吳家豪 Wu Chia-hao 國中"},
+        {"Emily  Johnson", "Emily Johnson"},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(withoutSpacesBetweenWide(text), expected) << text;
+    }
+    EXPECT_EQ(codePoints("a吳é"), (std::vector<std::string>{"a", "吳", "é"}));
+}
+
 // Models that find two lines, 40 and 8 pixels high in a 1000-pixel-high picture, and read
 // each as "a".
 class TwoLineModels : public TextModels {
@@ -337,15 +534,15 @@ TEST(TextRecognition, LinesLowerThanTheMinimumHeightAreNotReported) {
     const TwoLineModels models;
     RecognitionSettings settings;
     settings.minimumTextHeight = 0.009;
-    auto lines = recognize(photo, models, settings);
+    auto lines = recognize(photo, models, nullptr, settings);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "a");
     EXPECT_NEAR(lines[0].box[1] + lines[0].box[3] / 2, 0.11, 0.005);
     EXPECT_GT(lines[0].box[3], 0.03);
     settings.minimumTextHeight = 0.005;
-    EXPECT_EQ(recognize(photo, models, settings).size(), 2u);
+    EXPECT_EQ(recognize(photo, models, nullptr, settings).size(), 2u);
     settings.minimumConfidence = 0.95f; // the readings are 0.9 sure
-    EXPECT_TRUE(recognize(photo, models, settings).empty());
+    EXPECT_TRUE(recognize(photo, models, nullptr, settings).empty());
 }
 
 TEST(TextRecognition, LongLinesAreCutAtTheEmptiestFrameBoundary) {

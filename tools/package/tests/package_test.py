@@ -122,7 +122,8 @@ class PackageTest(unittest.TestCase):
         # One library of each program that dpkg-shlibdeps must have found; the bundled
         # ONNX Runtime is the package's own and needs no package.
         for package in ("libc6", "libgtk-4-1", "libwebkitgtk-6.0-4", "libvips42", "libcups2",
-                        "libpoppler-glib8", "libstdc++6", "python3"):
+                        "libpoppler-glib8", "libtesseract5", "libstdc++6", "python3",
+                        "tesseract-ocr-chi-tra"):
             self.assertIn(package, depends)
         self.assertFalse([d for d in depends if "onnxruntime" in d], depends)
 
