@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,10 @@ std::string lowercaseLettersAndDigits(std::string_view text);
 // The text case-folded for caseless comparison ("Straße" and "STRASSE" fold alike);
 // the text unchanged when it cannot be folded.
 std::string caseFolded(std::string_view text);
+
+// The text cut to at most maxCharacters characters (code points), the last of them
+// an ellipsis "…" when anything was cut; never split inside a character. For text
+// shown in a bounded place (a menu item, a dialog).
+std::string shortenedText(std::string_view text, std::size_t maxCharacters);
 
 } // namespace modaro

@@ -232,6 +232,19 @@ TEST(RecentProjects, TheServiceAnswerDecidesTheSubmenu) {
     EXPECT_EQ(entries[0].representedObject, "id \"1\"");
     EXPECT_TRUE(entries[0].accelerator.empty());
     EXPECT_EQ(recentProjectEntries({}, false)[0].title, "暂无最近项目");
+    // A name too long for the screen is cut, an empty one named; the ids stay whole.
+    const std::string withNul("nul\0tail", 8);
+    entries = recentProjectEntries(
+        {{withNul, std::string(5000, 'n')}, {"e", ""}, {"u", "my_project_2024"}}, true);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].title, std::string(recentProjectTitleLimit - 1, 'n') + "\u2026");
+    EXPECT_EQ(entries[0].representedObject, withNul);
+    EXPECT_EQ(entries[1].title, "Untitled Project");
+    EXPECT_EQ(entries[1].command, MenuCommand::openRecentProject);
+    EXPECT_EQ(recentProjectEntries({{"e", ""}}, false)[0].title, "未命名项目");
+    EXPECT_EQ(entries[2].title, "my_project_2024");
+    EXPECT_EQ(literalMenuLabel("my_project__2024_"), "my__project____2024__");
+    EXPECT_EQ(literalMenuLabel("名字"), "名字");
     EXPECT_EQ(projectListAddress("http://127.0.0.1:9786/"), "http://127.0.0.1:9786/api/projects");
 }
 
@@ -502,6 +515,7 @@ TEST_F(MenuCommandsTest, EachOpeningFetchesTheListAndTheLastAnswerDecides) {
     EXPECT_TRUE(shell.fetches.empty());
     commands.menuWillOpen(false, "文件");
     commands.menuWillOpen(true, "最近项目");
+    commands.menuDidClose(true);
     ASSERT_EQ(shell.fetches.size(), 2u);
     EXPECT_EQ(shell.fetches[0],
               (std::pair<std::string, double>{"http://127.0.0.1:9786/api/projects", 2.5}));
@@ -513,6 +527,25 @@ TEST_F(MenuCommandsTest, EachOpeningFetchesTheListAndTheLastAnswerDecides) {
     shell.fetchDone[1](std::nullopt);
     ASSERT_EQ(shell.recent.size(), 1u);
     EXPECT_EQ(shell.recent[0], noRecentProjectsEntry(true));
+}
+
+// The items under the pointer stay what they were while the submenu is open: a new
+// list waits until it closes.
+TEST_F(MenuCommandsTest, AListArrivingWhileTheSubmenuIsOpenWaitsUntilItCloses) {
+    commands.menuWillOpen(false, "文件");
+    shell.fetchDone[0](R"({"projects": [{"id": "x", "name": "X"}]})");
+    commands.menuWillOpen(true, "最近项目");
+    shell.fetchDone[1](R"({"projects": [{"id": "y", "name": "Y"}, {"id": "x", "name": "X"}]})");
+    ASSERT_EQ(shell.recent.size(), 1u);
+    EXPECT_EQ(shell.recent[0].title, "X");
+    commands.menuDidClose(true);
+    ASSERT_EQ(shell.recent.size(), 2u);
+    EXPECT_EQ(shell.recent[0].title, "Y");
+    // Closed, a late answer shows at once.
+    commands.menuWillOpen(false, "文件");
+    commands.menuDidClose(false);
+    shell.fetchDone[2](std::nullopt);
+    EXPECT_EQ(shell.recent, std::vector<MenuEntry>{noRecentProjectsEntry(false)});
 }
 
 TEST_F(MenuCommandsTest, EditCommandsFallBackOnlyWhereTheyShould) {
