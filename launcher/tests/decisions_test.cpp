@@ -166,6 +166,14 @@ TEST(Appearance, DarkTitlebarFollowsTheThemeOrTheSystem) {
     EXPECT_EQ(titlebarColors(false).background, (Rgba{0.96, 0.97, 0.98, 1}));
     EXPECT_EQ(cssColor(titlebarColors(true).stripEdge), "rgba(0,0,0,0.42)");
     EXPECT_EQ(cssColor(titlebarColors(false).title), "rgba(63.75,63.75,63.75,1)");
+    // The window's buttons take the title's colour in each look, so they show on the bar.
+    const std::string css = workbenchStyleSheet();
+    for (bool dark : {true, false}) {
+        std::string rule = std::string("window.") + (dark ? "modaro-dark" : "modaro-light") +
+                           " headerbar.workbench-titlebar windowcontrols button { color: " +
+                           cssColor(titlebarColors(dark).title) + "; }";
+        EXPECT_NE(css.find(rule), std::string::npos) << rule;
+    }
 }
 
 TEST(Identity, TitleAndStartupLabelFollowTheLanguage) {
