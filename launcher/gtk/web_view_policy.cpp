@@ -393,7 +393,7 @@ gboolean WebViewPolicy::onScriptDialog(WebKitWebView* view, WebKitScriptDialog* 
     webkit_script_dialog_ref(dialog);
     // Both buttons read the same in either language.
     GtkWindow* question = showQuestion(
-        window, webkit_script_dialog_get_message(dialog), "", {"确定", "取消"},
+        window, confirmMessageShown(webkit_script_dialog_get_message(dialog)), "", {"确定", "取消"},
         GTK_MESSAGE_QUESTION, [dialog](int response) {
             webkit_script_dialog_confirm_set_confirmed(dialog, response == firstButton);
             webkit_script_dialog_close(dialog);
