@@ -36,6 +36,29 @@ TEST(UrlRule, OnlyTheStartAddressStartsTheWorkbench) {
     }
 }
 
+// What reaches GIO: its normalising must not turn another URL into the start address.
+TEST(UrlRule, OnlyTheStartAddressAsWrittenReachesGioAsItself) {
+    struct Case {
+        const char* argument;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"nimbra-modaro://start", true},     {"NIMBRA-MODARO://Start/", true},
+        {"nimbra-modaro://start//", false},  {"nimbra-modaro://start/.", false},
+        {"nimbra-modaro://start/..", false}, {"nimbra-modaro://start/%2e", false},
+        {"nimbra-modaro://%73tart", false},  {"nimbra-modaro://st%61rt/", false},
+        {"Nimbra-Modaro:start", false},      {"/home/user/photo.jpg", true},
+        {"https://example.com/start", true},
+    };
+    for (const auto& c : cases) {
+        std::string passed = openArgumentAsGiven(c.argument);
+        EXPECT_EQ(passed == c.argument, c.kept) << c.argument;
+        if (!c.kept) {
+            EXPECT_FALSE(isStartUrl(passed)) << c.argument;
+        }
+    }
+}
+
 TEST(UrlRule, OtherUrlsQuitOnlyAnIdleApplication) {
     const std::vector<std::string> other{"nimbra-modaro://open"};
     EXPECT_EQ(decideOpenedUrls(other, false, false), OpenedUrlsAction::quit);
