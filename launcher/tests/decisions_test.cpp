@@ -5,6 +5,7 @@
 #include "launcher/app/theme.hpp"
 #include "launcher/app/titlebar_style.hpp"
 #include "launcher/app/url_rule.hpp"
+#include "launcher/app/web_process.hpp"
 #include "launcher/app/window_geometry.hpp"
 #include "launcher/app/workbench_url.hpp"
 
@@ -57,6 +58,28 @@ TEST(UrlRule, OnlyTheStartAddressAsWrittenReachesGioAsItself) {
             EXPECT_FALSE(isStartUrl(passed)) << c.argument;
         }
     }
+}
+
+TEST(WebProcessEnd, ACrashOrTheMemoryLimitIsToldAndReloadedOurOwnEndIsNot) {
+    struct Case {
+        WebProcessEnd end;
+        bool reload;
+        bool tell;
+    };
+    const Case cases[] = {
+        {WebProcessEnd::crashed, true, true},
+        {WebProcessEnd::exceededMemoryLimit, true, true},
+        {WebProcessEnd::endedByApplication, false, false},
+    };
+    for (const auto& c : cases) {
+        auto response = respondToWebProcessEnd(c.end);
+        EXPECT_EQ(response.reload, c.reload);
+        EXPECT_EQ(response.tell, c.tell);
+        EXPECT_EQ(response.chinese.empty(), !c.tell);
+        EXPECT_EQ(response.english.empty(), !c.tell);
+    }
+    EXPECT_NE(respondToWebProcessEnd(WebProcessEnd::crashed).english,
+              respondToWebProcessEnd(WebProcessEnd::exceededMemoryLimit).english);
 }
 
 TEST(UrlRule, OtherUrlsQuitOnlyAnIdleApplication) {
