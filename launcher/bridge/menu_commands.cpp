@@ -147,21 +147,8 @@ void MenuCommands::editCommand(EditCommand command) {
 }
 
 void MenuCommands::menuWillOpen(bool isRecentProjectsMenu, const std::string& title) {
-    if (isRecentProjectsMenu) {
-        recentProjectsOpen_ = true;
-    }
     if (opensRecentProjectsRefresh(isRecentProjectsMenu, title, appearance_.english())) {
         refreshRecentProjects();
-    }
-}
-
-void MenuCommands::menuDidClose(bool isRecentProjectsMenu) {
-    if (!isRecentProjectsMenu) {
-        return;
-    }
-    recentProjectsOpen_ = false;
-    if (heldRecentProjects_) {
-        shell_.showRecentProjects(*std::exchange(heldRecentProjects_, std::nullopt));
     }
 }
 
@@ -173,13 +160,8 @@ void MenuCommands::refreshRecentProjects() {
                          return;
                      }
                      // The language at the moment the answer arrives.
-                     auto entries = recentProjectEntries(decodeProjectList(body),
-                                                         commands->appearance_.english());
-                     if (commands->recentProjectsOpen_) {
-                         commands->heldRecentProjects_ = std::move(entries);
-                     } else {
-                         commands->shell_.showRecentProjects(entries);
-                     }
+                     commands->shell_.showRecentProjects(recentProjectEntries(
+                         decodeProjectList(body), commands->appearance_.english()));
                  });
 }
 

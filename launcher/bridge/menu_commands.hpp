@@ -70,9 +70,6 @@ public:
     void runProjectCommand(const std::string& word, const std::optional<std::string>& id);
     // The menu titled title (or the Recent Projects submenu) is opening.
     void menuWillOpen(bool isRecentProjectsMenu, const std::string& title);
-    // A menu has closed. A list that came while the Recent Projects submenu was open
-    // shows now: it never changes the items under the user's pointer.
-    void menuDidClose(bool isRecentProjectsMenu);
     void refreshRecentProjects();
     // The page's "modaroShareProject" body, as posted.
     void showProjectSharing(const nlohmann::json& body);
@@ -85,8 +82,6 @@ private:
     const Appearance& appearance_;
     std::string workbench_;
     std::string teamWebsite_;
-    bool recentProjectsOpen_ = false;
-    std::optional<std::vector<MenuEntry>> heldRecentProjects_;
     // Completions that arrive after this object is gone find it expired.
     std::shared_ptr<MenuCommands*> self_;
 };

@@ -345,12 +345,11 @@ void Menus::hookPopoversOf(GtkWidget* widget, int menuIndex, bool insideMenu) {
 
 void Menus::onPopoverVisible(GObject* popover, GParamSpec*, gpointer data) {
     auto* self = static_cast<Menus*>(data);
-    auto index = GPOINTER_TO_INT(g_object_get_data(popover, menuIndexKey)) - 1;
-    bool recent = GPOINTER_TO_INT(g_object_get_data(popover, recentKey)) != 0;
     if (!gtk_widget_get_visible(GTK_WIDGET(popover))) {
-        self->commands_->menuDidClose(recent);
         return;
     }
+    auto index = GPOINTER_TO_INT(g_object_get_data(popover, menuIndexKey)) - 1;
+    bool recent = GPOINTER_TO_INT(g_object_get_data(popover, recentKey)) != 0;
     if (index < 0 || static_cast<std::size_t>(index) >= self->titles_.size()) {
         return;
     }

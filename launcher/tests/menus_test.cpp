@@ -515,7 +515,6 @@ TEST_F(MenuCommandsTest, EachOpeningFetchesTheListAndTheLastAnswerDecides) {
     EXPECT_TRUE(shell.fetches.empty());
     commands.menuWillOpen(false, "文件");
     commands.menuWillOpen(true, "最近项目");
-    commands.menuDidClose(true);
     ASSERT_EQ(shell.fetches.size(), 2u);
     EXPECT_EQ(shell.fetches[0],
               (std::pair<std::string, double>{"http://127.0.0.1:9786/api/projects", 2.5}));
@@ -527,25 +526,6 @@ TEST_F(MenuCommandsTest, EachOpeningFetchesTheListAndTheLastAnswerDecides) {
     shell.fetchDone[1](std::nullopt);
     ASSERT_EQ(shell.recent.size(), 1u);
     EXPECT_EQ(shell.recent[0], noRecentProjectsEntry(true));
-}
-
-// The items under the pointer stay what they were while the submenu is open: a new
-// list waits until it closes.
-TEST_F(MenuCommandsTest, AListArrivingWhileTheSubmenuIsOpenWaitsUntilItCloses) {
-    commands.menuWillOpen(false, "文件");
-    shell.fetchDone[0](R"({"projects": [{"id": "x", "name": "X"}]})");
-    commands.menuWillOpen(true, "最近项目");
-    shell.fetchDone[1](R"({"projects": [{"id": "y", "name": "Y"}, {"id": "x", "name": "X"}]})");
-    ASSERT_EQ(shell.recent.size(), 1u);
-    EXPECT_EQ(shell.recent[0].title, "X");
-    commands.menuDidClose(true);
-    ASSERT_EQ(shell.recent.size(), 2u);
-    EXPECT_EQ(shell.recent[0].title, "Y");
-    // Closed, a late answer shows at once.
-    commands.menuWillOpen(false, "文件");
-    commands.menuDidClose(false);
-    shell.fetchDone[2](std::nullopt);
-    EXPECT_EQ(shell.recent, std::vector<MenuEntry>{noRecentProjectsEntry(false)});
 }
 
 TEST_F(MenuCommandsTest, EditCommandsFallBackOnlyWhereTheyShould) {
