@@ -16,10 +16,13 @@ public:
 
     explicit Preferences(std::filesystem::path file);
 
-    // The stored text, or nothing when the key (or the whole file) is absent or unreadable.
+    // The stored text, or nothing when the key (or the whole file) is absent or cannot
+    // be read. Lines of a damaged file that cannot be read are skipped, not the file.
     std::optional<std::string> string(const std::string& key) const;
-    // Stores the text and writes the file at once (atomically). Returns false when
-    // the file cannot be written; the stored value is then unchanged on disk.
+    // Stores the text and writes the file at once (atomically), keeping every other
+    // key and, as comments, the lines that could not be read. Returns false when the
+    // file cannot be written, or exists but cannot be read (it is then left alone);
+    // the stored value is then unchanged on disk.
     bool setString(const std::string& key, const std::string& value);
 
 private:

@@ -87,4 +87,28 @@ std::string printableOneLine(std::string_view text) {
     return out;
 }
 
+std::string shortenedText(std::string_view text, std::size_t maxCharacters) {
+    if (maxCharacters == 0) {
+        return {};
+    }
+    // Where each character starts: every byte but a UTF-8 continuation byte.
+    auto startsCharacter = [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    };
+    std::size_t characters = 0;
+    std::size_t cut = std::string_view::npos;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!startsCharacter(text[at])) {
+            continue;
+        }
+        if (characters == maxCharacters - 1) {
+            cut = at;
+        } else if (characters == maxCharacters) {
+            return std::string(text.substr(0, cut)) + "\u2026";
+        }
+        ++characters;
+    }
+    return std::string(text);
+}
+
 } // namespace modaro

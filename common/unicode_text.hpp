@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,10 @@ std::string caseFolded(std::string_view text);
 // the Unicode line and paragraph separators \uNNNN (\u0085, \u2028), and each byte that is
 // not part of valid UTF-8 \xNN. Everything else, backslashes included, stays as it is.
 std::string printableOneLine(std::string_view text);
+
+// The text cut to at most maxCharacters characters (code points), the last of them
+// an ellipsis "…" when anything was cut; never split inside a character. For text
+// shown in a bounded place (a menu item, a dialog).
+std::string shortenedText(std::string_view text, std::size_t maxCharacters);
 
 } // namespace modaro

@@ -57,5 +57,26 @@ TEST(UnicodeText, OneLineOfValidUtf8) {
     }
 }
 
+TEST(UnicodeText, ShortenedTextCutsWholeCharactersAndEndsWithAnEllipsis) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string shortened;
+    };
+    const Case cases[] = {
+        {"abc", 3, "abc"},
+        {"abcd", 3, "ab\u2026"},
+        {"春季新款外套", 4, "春季新\u2026"},
+        {"春季新款", 4, "春季新款"},
+        {"a😀😀😀", 3, "a😀\u2026"},
+        {"", 5, ""},
+        {"abc", 0, ""},
+        {std::string(5000, 'x'), 60, std::string(59, 'x') + "\u2026"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shortenedText(c.text, c.limit), c.shortened) << c.text.substr(0, 20);
+    }
+}
+
 } // namespace
 } // namespace modaro

@@ -1,6 +1,7 @@
 #include "launcher/app/navigation_policy.hpp"
 
 #include "common/hex_digit.hpp"
+#include "common/unicode_text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -150,6 +151,22 @@ std::vector<PreviewRegistry::WindowId> PreviewRegistry::previewsOf(WindowId work
     return windows;
 }
 
+std::string confirmMessageShown(std::string_view message) {
+    std::string_view kept = message;
+    std::size_t lines = 1;
+    for (std::size_t at = 0; at < message.size(); ++at) {
+        if (message[at] == '\n' && ++lines > confirmMessageLines) {
+            kept = message.substr(0, at);
+            break;
+        }
+    }
+    std::string shown = shortenedText(kept, confirmMessageLimit);
+    if (kept.size() < message.size() && shown.size() == kept.size()) {
+        shown += "\u2026"; // cut at a line, not inside one
+    }
+    return shown;
+}
+
 std::string suggestedSaveName(const std::string& suggested) {
     std::string name = suggested;
     auto slash = name.find_last_of("/\\");
@@ -159,6 +176,19 @@ std::string suggestedSaveName(const std::string& suggested) {
     std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
     if (name.empty() || name == "." || name == "..") {
         return "download";
+    }
+    // File systems take at most 255 bytes a name: a longer one is cut in its stem,
+    // between characters, and keeps a short extension.
+    constexpr std::size_t longestName = 255;
+    if (name.size() > longestName) {
+        auto dot = name.rfind('.');
+        std::string extension =
+            dot != std::string::npos && dot > 0 && name.size() - dot <= 16 ? name.substr(dot) : "";
+        std::size_t cut = longestName - extension.size();
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        name = name.substr(0, cut) + extension;
     }
     return name;
 }

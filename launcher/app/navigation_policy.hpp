@@ -2,10 +2,12 @@
 
 #include "launcher/app/workbench_url.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace modaro::launcher {
@@ -108,6 +110,14 @@ private:
     };
     std::vector<Entry> entries_;
 };
+
+// The page's confirm() message as its dialog shows it: at most confirmMessageLimit
+// characters and confirmMessageLines lines, cut with an ellipsis, so that a huge
+// message neither stalls the application while it is laid out nor pushes the
+// buttons off the screen.
+inline constexpr std::size_t confirmMessageLimit = 1000;
+inline constexpr std::size_t confirmMessageLines = 20;
+std::string confirmMessageShown(std::string_view message);
 
 // The name offered in the save dialog: the page's suggestion without any folder
 // part (a page must not steer where the file goes), "download" when nothing is left.

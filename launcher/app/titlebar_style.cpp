@@ -31,7 +31,11 @@ std::string rulesFor(const char* windowClass, const TitlebarColors& colors) {
            "; color: " + cssColor(colors.title) + "; background-image: " + strip +
            "; box-shadow: none; border: none; }\n" + w +
            " headerbar.workbench-titlebar .workbench-title { color: " + cssColor(colors.title) +
-           "; font-weight: 600; }\n";
+           "; font-weight: 600; }\n" +
+           // The window's own buttons draw their symbolic icons in this colour: the
+           // theme's own would vanish into a bar of our colour.
+           w + " headerbar.workbench-titlebar windowcontrols button { color: " +
+           cssColor(colors.title) + "; }\n";
 }
 
 } // namespace

@@ -5,11 +5,26 @@
 
 namespace modaro::launcher {
 
-bool isStartUrl(const std::string& url) {
-    std::string lower = url;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
+namespace {
+
+std::string lowerCased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+bool isStartUrl(const std::string& url) {
+    std::string lower = lowerCased(url);
     return lower == "nimbra-modaro://start" || lower == "nimbra-modaro://start/";
+}
+
+std::string openArgumentAsGiven(const std::string& argument) {
+    if (isStartUrl(argument) || !lowerCased(argument).starts_with("nimbra-modaro:")) {
+        return argument;
+    }
+    return "nimbra-modaro://not-the-start-address";
 }
 
 OpenedUrlsAction decideOpenedUrls(const std::vector<std::string>& urls, bool opening,

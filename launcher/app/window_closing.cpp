@@ -4,7 +4,16 @@
 
 namespace modaro::launcher {
 
-bool pageAllowsClose(const std::optional<nlohmann::json>& answer) {
+bool pageNeverAnswered(std::string_view failure) {
+    return failure.find("Completion handler for function call is no longer reachable") !=
+           std::string_view::npos;
+}
+
+bool pageAllowsClose(const std::optional<nlohmann::json>& answer,
+                     const std::optional<std::string>& failure) {
+    if (failure && pageNeverAnswered(*failure)) {
+        return false;
+    }
     if (answer && answer->is_boolean()) {
         return answer->get<bool>();
     }
@@ -21,8 +30,9 @@ WindowClosing::~WindowClosing() {
 void WindowClosing::prepareToClose(std::function<void(bool mayClose)> done) {
     // No arguments: the body is the program's own text.
     shell_.callInWorkbenchPage(AsyncCall{prepareToCloseBody, {}},
-                               [done = std::move(done)](std::optional<nlohmann::json> value) {
-                                   done(pageAllowsClose(value));
+                               [done = std::move(done)](std::optional<nlohmann::json> value,
+                                                        std::optional<std::string> failure) {
+                                   done(pageAllowsClose(value, failure));
                                });
 }
 

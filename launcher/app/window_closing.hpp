@@ -7,6 +7,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace modaro::launcher {
 
@@ -17,10 +19,17 @@ class Appearance;
 inline constexpr const char* prepareToCloseBody =
     "return await window.modaroPrepareToClose?.() ?? true";
 
+// Whether a failed page call failed because its promise can never settle: the engine
+// collected it unanswered ("Completion handler for function call is no longer
+// reachable"). That is not an answer.
+bool pageNeverAnswered(std::string_view failure);
+
 // The page's answer to that question: a Boolean decides; anything else (no value, an
 // error, a text or a number) lets the close or the quit go ahead, so a page whose
-// hook is missing or broken never blocks it.
-bool pageAllowsClose(const std::optional<nlohmann::json>& answer);
+// hook is missing or broken never blocks it. A question the page never answers keeps
+// the window: work not yet saved must not be lost to a garbage collection.
+bool pageAllowsClose(const std::optional<nlohmann::json>& answer,
+                     const std::optional<std::string>& failure = std::nullopt);
 
 // A window as the closing rules tell windows apart. Never reused for another window
 // while the application runs, so a late answer cannot reach a newer window.
@@ -29,13 +38,15 @@ using WindowId = std::uint64_t;
 // What closing and quitting need from the desktop.
 class ClosingShell {
 public:
-    using PageAnswer = std::function<void(std::optional<nlohmann::json> value)>;
+    using PageAnswer = std::function<void(std::optional<nlohmann::json> value,
+                                          std::optional<std::string> failure)>;
     virtual ~ClosingShell() = default;
 
     virtual std::optional<WindowId> mainWindow() const = 0;
     virtual bool hasWorkbenchWebView() const = 0;
     // Runs the body in the workbench page's main frame and own world; answer runs
-    // exactly once, later, on the main thread (no value for an error or no page).
+    // exactly once, later, on the main thread (no value for an error or no page, and
+    // the engine's description of an error).
     virtual void callInWorkbenchPage(const AsyncCall& call, PageAnswer answer) = 0;
     virtual bool windowExists(WindowId window) const = 0;
     // Closes the window without asking anyone again.

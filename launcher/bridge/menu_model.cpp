@@ -170,4 +170,16 @@ std::optional<std::string> commandHookScript(MenuCommand command) {
     }
 }
 
+std::string literalMenuLabel(std::string_view title) {
+    std::string label;
+    label.reserve(title.size());
+    for (char c : title) {
+        label += c;
+        if (c == '_') {
+            label += '_';
+        }
+    }
+    return label;
+}
+
 } // namespace modaro::launcher

@@ -80,6 +80,10 @@ std::vector<Menu> menuBar(bool english, const std::string& applicationTitle);
 Menu recentProjectsMenu(bool english);
 MenuEntry noRecentProjectsEntry(bool english);
 
+// A title as a menu label that shows it literally: GTK reads "_" in a menu label as
+// the mark of a mnemonic, so each one is doubled.
+std::string literalMenuLabel(std::string_view title);
+
 // Validation: Preferences only once the page has reported its preferences; every
 // other command aimed at the launcher is enabled.
 bool menuCommandEnabled(MenuCommand command, bool workbenchPreferencesReady);

@@ -7,11 +7,13 @@ namespace modaro::launcher {
 MessageRouter::MessageRouter(BridgeEntryPoints& entryPoints, std::string workbench)
     : entryPoints_(entryPoints), workbench_(std::move(workbench)) {}
 
-void MessageRouter::receive(std::string_view name, const nlohmann::json& body,
+void MessageRouter::receive(std::string_view name, const nlohmann::json& posted,
                             const SenderFacts& sender) {
     if (checkSender(sender, workbench_) != SenderVerdict::accepted) {
         return;
     }
+    // A plain message has no error to give: a body JSON cannot carry counts as null.
+    const nlohmann::json& body = posted.is_discarded() ? nullBody_ : posted;
     bool folders = name == Launcher::pickImportFoldersMessage;
     if (folders || name == Launcher::pickImportPhotosMessage) {
         if (isStringDictionary(body)) {

@@ -61,7 +61,8 @@ public:
 
 // Applies the sender check and each message's body rules, then calls the entry
 // point. Plain messages that fail are dropped without a trace; messages with reply
-// are always answered.
+// are always answered. A discarded body (one the page's JSON could not carry) is
+// null to plain messages and a wrong body to messages with reply.
 class MessageRouter {
 public:
     MessageRouter(BridgeEntryPoints& entryPoints, std::string workbench);
@@ -77,6 +78,7 @@ private:
 
     BridgeEntryPoints& entryPoints_;
     std::string workbench_;
+    const nlohmann::json nullBody_;
 };
 
 } // namespace modaro::launcher

@@ -1,5 +1,6 @@
 #include "launcher/bridge/recent_projects.hpp"
 
+#include "common/unicode_text.hpp"
 #include "launcher/bridge/page_scripts.hpp"
 
 #include <nlohmann/json.hpp>
@@ -52,7 +53,9 @@ std::vector<MenuEntry> recentProjectEntries(const std::vector<RecentProject>& pr
             break;
         }
         MenuEntry entry;
-        entry.title = project.name;
+        entry.title = project.name.empty()
+                          ? std::string(english ? "Untitled Project" : "未命名项目")
+                          : shortenedText(project.name, recentProjectTitleLimit);
         entry.command = MenuCommand::openRecentProject;
         entry.representedObject = project.id;
         entries.push_back(std::move(entry));

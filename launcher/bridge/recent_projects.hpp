@@ -18,6 +18,8 @@ struct RecentProject {
 };
 
 constexpr std::size_t recentProjectsLimit = 12;
+// A longer name is cut with an ellipsis: the submenu must fit on the screen.
+constexpr std::size_t recentProjectTitleLimit = 60;
 // The list request fails when no answer comes within this time.
 constexpr double recentProjectsTimeoutSeconds = 2.5;
 
@@ -30,7 +32,9 @@ std::string projectListAddress(const std::string& workbench);
 std::vector<RecentProject> decodeProjectList(const std::optional<std::string>& body);
 
 // The Recent Projects submenu's items: the first projects in the service's order,
-// each opening its project; the disabled placeholder when there are none.
+// each opening its project; the disabled placeholder when there are none. Titles are
+// the names, shortened past recentProjectTitleLimit characters; a project without a
+// name is "未命名项目" / "Untitled Project", not a blank row. The id is kept whole.
 std::vector<MenuEntry> recentProjectEntries(const std::vector<RecentProject>& projects,
                                             bool english);
 

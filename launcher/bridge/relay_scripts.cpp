@@ -1,5 +1,6 @@
 #include "launcher/bridge/relay_scripts.hpp"
 
+#include "common/hex_digit.hpp"
 #include "launcher/app/workbench_url.hpp"
 #include "launcher/bridge/messages.hpp"
 
@@ -59,6 +60,9 @@ constexpr const char* relayTemplate = R"JS((() => {
         const envelope = { origin: location.origin };
         if (trusted) {
             envelope.body = request.body === undefined ? null : request.body;
+            if (request.unreadable === true) {
+                envelope.unreadable = true;
+            }
         }
         if (!withReply) {
             if (trusted) {
@@ -89,12 +93,21 @@ constexpr const char* shimTemplate = R"JS((() => {
     const freeze = Object.freeze;
     const dispatch = EventTarget.prototype.dispatchEvent;
     const listen = EventTarget.prototype.addEventListener;
+    const finite = Number.isFinite;
     const root = document;
     const pending = Object.create(null);
     let nextId = 1;
+    // JSON turns undefined, functions, symbols, NaN and Infinity into null or nothing;
+    // such a body is marked, so that it is not read as null.
+    const readable = (body) => {
+        const type = typeof body;
+        return type === "number" ? finite(body)
+            : type === "string" || type === "boolean" || type === "object";
+    };
     const send = (name, body) => {
         const id = nextId++;
-        const detail = stringify({ id, name, body: body === undefined ? null : body });
+        const detail = readable(body) ? stringify({ id, name, body })
+            : stringify({ id, name, body: null, unreadable: true });
         dispatch.call(root, new Custom(@REQUEST@, { detail }));
         return id;
     };
@@ -174,9 +187,62 @@ std::string pageBridgeScript() {
                                  {"RESPONSE", nlohmann::json(responseEvent).dump()}});
 }
 
+std::string withoutLoneSurrogates(std::string_view json) {
+    auto unitAt = [&json](std::size_t at) -> std::optional<unsigned> {
+        if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u') {
+            return std::nullopt;
+        }
+        unsigned unit = 0;
+        for (std::size_t i = at + 2; i < at + 6; ++i) {
+            int digit = hexDigitValue(json[i]);
+            if (digit < 0) {
+                return std::nullopt;
+            }
+            unit = unit * 16 + static_cast<unsigned>(digit);
+        }
+        return unit;
+    };
+    auto isHigh = [](unsigned unit) {
+        return unit >= 0xD800 && unit <= 0xDBFF;
+    };
+    auto isLow = [](unsigned unit) {
+        return unit >= 0xDC00 && unit <= 0xDFFF;
+    };
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t at = 0; at < json.size();) {
+        if (json[at] != '\\') {
+            out += json[at++];
+            continue;
+        }
+        auto unit = unitAt(at);
+        if (!unit) {
+            out.append(json.substr(at, 2)); // an escape of one character: \\, \", \n, ...
+            at += 2;
+            continue;
+        }
+        if (isHigh(*unit)) {
+            auto next = unitAt(at + 6);
+            if (next && isLow(*next)) {
+                out.append(json.substr(at, 12));
+                at += 12;
+                continue;
+            }
+        }
+        out.append(isHigh(*unit) || isLow(*unit) ? "\\ufffd" : json.substr(at, 6));
+        at += 6;
+    }
+    return out;
+}
+
 RelayedMessage parseRelayedMessage(std::string_view text) {
     RelayedMessage message{std::nullopt, nullptr};
     auto envelope = nlohmann::json::parse(text, nullptr, false);
+    if (envelope.is_discarded()) {
+        // Page strings may hold a lone surrogate, which the page's JSON writes as an
+        // escape that no UTF-8 text can hold: it is read as U+FFFD, the rest kept.
+        envelope = nlohmann::json::parse(withoutLoneSurrogates(text), nullptr, false);
+    }
     if (!envelope.is_object()) {
         return message;
     }
@@ -185,6 +251,9 @@ RelayedMessage parseRelayedMessage(std::string_view text) {
     }
     if (auto body = envelope.find("body"); body != envelope.end()) {
         message.body = *body;
+    }
+    if (auto mark = envelope.find("unreadable"); mark != envelope.end() && *mark == true) {
+        message.body = nlohmann::json(nlohmann::json::value_t::discarded);
     }
     return message;
 }

@@ -34,7 +34,11 @@ struct RelayedMessage {
     nlohmann::json body;
 };
 // The relay's JSON text; anything else gives no origin (the sender check fails) and
-// a null body.
+// a null body. A body the page's JSON could not carry (undefined, a function, a
+// symbol, NaN, Infinity) is a discarded value, which no message takes as a value.
+// A lone surrogate in a page string arrives as U+FFFD.
 RelayedMessage parseRelayedMessage(std::string_view text);
+// The JSON text with each escaped lone surrogate replaced by the escape of U+FFFD.
+std::string withoutLoneSurrogates(std::string_view json);
 
 } // namespace modaro::launcher

@@ -5,6 +5,10 @@
 
 namespace modaro::launcher {
 
+bool returnTakesWholeSelection(std::size_t selected, bool typingText) {
+    return selected >= 2 && !typingText;
+}
+
 std::optional<std::string> categoryForResponse(int response) {
     switch (response) {
     case 1000:

@@ -57,6 +57,13 @@ struct FileChooserRequest {
     std::string cancelLabel;
 };
 
+// Return pressed in a file chooser with several items selected: the chooser itself
+// would hand over only the item under the keyboard focus, so the whole selection is
+// taken, as its accept button takes it. With one item or none, or while a text field
+// has the focus (a typed location), the chooser handles the key itself: it opens a
+// folder or takes the one file.
+bool returnTakesWholeSelection(std::size_t selected, bool typingText);
+
 // A question with buttons. The response of the first button is 1000, the second's
 // 1001 and so on; closing it any other way gives another number.
 struct Question {

@@ -1,5 +1,6 @@
 #include "launcher/gtk/card_import_dialogs.hpp"
 
+#include "common/unicode_text.hpp"
 #include "launcher/gtk/file_choosers.hpp"
 
 namespace modaro::launcher {
@@ -21,7 +22,18 @@ GtkWindow* showQuestion(GtkWindow* parent, const std::string& message,
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
                                                  informative.c_str());
     }
-    gtk_window_set_title(GTK_WINDOW(dialog), message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), shortenedText(message, 80).c_str());
+    // A word longer than the line (a path, a run of letters) breaks between letters
+    // instead of widening the dialog past the screen.
+    GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    for (GtkWidget* child = gtk_widget_get_first_child(area); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (GTK_IS_LABEL(child)) {
+            gtk_label_set_wrap(GTK_LABEL(child), TRUE);
+            gtk_label_set_wrap_mode(GTK_LABEL(child), PANGO_WRAP_WORD_CHAR);
+            gtk_label_set_max_width_chars(GTK_LABEL(child), 60);
+        }
+    }
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         gtk_dialog_add_button(GTK_DIALOG(dialog), buttons[i].c_str(), 1000 + static_cast<int>(i));
     }

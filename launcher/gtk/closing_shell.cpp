@@ -93,7 +93,7 @@ void GtkClosingShell::callInWorkbenchPage(const AsyncCall& call, PageAnswer answ
         g_idle_add_once(
             [](gpointer data) {
                 std::unique_ptr<PageAnswer> owned(static_cast<PageAnswer*>(data));
-                (*owned)(std::nullopt);
+                (*owned)(std::nullopt, "The workbench page is no longer open.");
             },
             pending);
         return;

@@ -9,6 +9,8 @@ constexpr const char* attachedSheetKey = "modaro-attached-sheet";
 
 struct PendingChooser {
     std::function<void(std::optional<std::vector<std::string>>)> done;
+    // The selection as it stood when Return took it, before the chooser saw the key.
+    std::optional<std::vector<std::string>> taken;
 };
 
 void finish(PendingChooser* pending, std::optional<std::vector<std::string>> paths) {
@@ -33,7 +35,7 @@ void onResponse(GtkDialog* dialog, int response, gpointer data) {
     auto* pending = static_cast<PendingChooser*>(data);
     std::optional<std::vector<std::string>> paths;
     if (response == GTK_RESPONSE_ACCEPT) {
-        paths = chosenPaths(GTK_FILE_CHOOSER(dialog));
+        paths = pending->taken ? std::move(pending->taken) : chosenPaths(GTK_FILE_CHOOSER(dialog));
     }
     // The sheet is gone before its outcome is handled, so the next one may open.
     auto done = std::exchange(pending->done, nullptr);
@@ -59,6 +61,28 @@ void addFilter(GtkFileChooser* chooser, const FileChooserRequest& request) {
     gtk_file_filter_set_name(filter.get(), request.title.c_str());
     gtk_file_chooser_add_filter(chooser, filter.get());
     gtk_file_chooser_set_filter(chooser, filter.get());
+}
+
+bool typingText(GtkWindow* dialog) {
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(dialog));
+    return focus && GTK_IS_EDITABLE(focus);
+}
+
+// Seen before the chooser's list: GTK's list answers Return by activating the row
+// under the focus alone.
+gboolean onKeyPressed(GtkEventControllerKey* controller, guint key, guint, GdkModifierType,
+                      gpointer data) {
+    if (key != GDK_KEY_Return && key != GDK_KEY_KP_Enter && key != GDK_KEY_ISO_Enter) {
+        return FALSE;
+    }
+    auto* dialog = GTK_WINDOW(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)));
+    auto selection = chosenPaths(GTK_FILE_CHOOSER(dialog));
+    if (!returnTakesWholeSelection(selection.size(), typingText(dialog))) {
+        return FALSE;
+    }
+    static_cast<PendingChooser*>(data)->taken = std::move(selection);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    return TRUE;
 }
 
 } // namespace
@@ -132,8 +156,12 @@ GtkWindow* showFileChooser(GtkWindow* parent, const FileChooserRequest& request,
         gtk_widget_set_margin_bottom(label, 4);
         gtk_box_prepend(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), label);
     }
-    auto* pending = new PendingChooser{std::move(done)};
+    auto* pending = new PendingChooser{std::move(done), std::nullopt};
     g_signal_connect(dialog, "response", G_CALLBACK(onResponse), pending);
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(onKeyPressed), pending);
+    gtk_widget_add_controller(dialog, keys);
     // Gone without an answer (its window closed): a cancel, reported once.
     g_signal_connect_data(
         dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {

@@ -105,7 +105,9 @@ InfoPanels::~InfoPanels() {
 
 GtkWindow* InfoPanels::makePanel(const char* title, int width, int height, bool resizable) {
     installPanelStyle();
-    GtkWindow* panel = GTK_WINDOW(gtk_window_new());
+    // A dialog to assistive technologies, not a plain window.
+    GtkWindow* panel = GTK_WINDOW(
+        g_object_new(GTK_TYPE_WINDOW, "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr));
     g_object_ref_sink(panel);
     gtk_widget_add_css_class(GTK_WIDGET(panel), panelClass);
     gtk_window_set_title(panel, title);
@@ -142,6 +144,9 @@ void InfoPanels::showAbout() {
     gtk_widget_set_margin_top(top, 24);
     gtk_widget_set_margin_start(top, 25);
     GtkWidget* icon = gtk_image_new_from_icon_name(applicationIconName());
+    // Named for assistive technologies as the heading beside it, not "GtkImage".
+    gtk_accessible_update_property(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   texts.heading.c_str(), -1);
     gtk_image_set_pixel_size(GTK_IMAGE(icon), 64);
     gtk_widget_set_size_request(icon, 64, 64);
     GtkWidget* heading = gtk_label_new(texts.heading.c_str());
@@ -185,6 +190,10 @@ void InfoPanels::showAbout() {
     gtk_window_set_child(panel, content);
     // The button has the keyboard, not the text: nothing shows selected at first.
     gtk_window_set_focus(panel, button);
+    // Placed over the workbench window, not wherever the window manager likes.
+    if (GtkWindow* main = windows_.mainWindow()) {
+        gtk_window_set_transient_for(panel, main);
+    }
     aboutPanel_ = panel;
     gtk_window_present(panel);
 }

@@ -4,6 +4,8 @@
 #include "launcher/gtk/workbench_titlebar.hpp"
 #include "launcher/system/launch_context.hpp"
 
+#include <csignal>
+#include <glib-unix.h>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ LauncherApplication::LauncherApplication()
 }
 
 LauncherApplication::~LauncherApplication() {
+    for (guint source : signalSources_) {
+        g_source_remove(source);
+    }
     g_signal_handlers_disconnect_by_data(application_.get(), this);
 }
 
@@ -51,6 +56,17 @@ void LauncherApplication::onStartup(GApplication*, gpointer data) {
     self->launcher_->routeProjectSharing(
         [self](const nlohmann::json& body) { self->menus_.commands().showProjectSharing(body); });
     self->launcher_->applicationDidFinishLaunching();
+    // The session ends the application with a signal (logout, shutdown): it quits as
+    // Quit does, minus the page's question, so the window's size is kept.
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        self->signalSources_.push_back(g_unix_signal_add(
+            signal,
+            [](gpointer app) -> gboolean {
+                static_cast<LauncherApplication*>(app)->windows_.quit();
+                return G_SOURCE_CONTINUE;
+            },
+            self));
+    }
 }
 
 void LauncherApplication::onActivate(GApplication*, gpointer data) {

@@ -19,6 +19,7 @@
 
 #include <gtk/gtk.h>
 #include <memory>
+#include <vector>
 
 namespace modaro::launcher {
 
@@ -74,6 +75,7 @@ private:
     // True until the first main-loop iteration: the activation GApplication sends for
     // the launch itself is not a reopen request.
     bool launching_ = false;
+    std::vector<guint> signalSources_;
 };
 
 } // namespace modaro::launcher

@@ -18,6 +18,11 @@ struct ActionName {
     bool takesText;
 };
 
+// A recent project's id travels as bytes: a GVariant string would end at a NUL in it.
+bool carriesBytes(MenuCommand command) {
+    return command == MenuCommand::openRecentProject;
+}
+
 constexpr std::array<ActionName, 23> actionNames{{
     {MenuCommand::showAbout, "show-about", false},
     {MenuCommand::checkForUpdates, "check-for-updates", false},
@@ -63,11 +68,16 @@ constexpr const char* menuIndexKey = "modaro-menu-index";
 constexpr const char* recentKey = "modaro-menu-recent";
 
 GObjectPtr<GMenuItem> menuItem(const MenuEntry& entry) {
-    auto item = GObjectPtr<GMenuItem>::adopt(g_menu_item_new(entry.title.c_str(), nullptr));
+    auto item = GObjectPtr<GMenuItem>::adopt(
+        g_menu_item_new(literalMenuLabel(entry.title).c_str(), nullptr));
     if (entry.command) {
-        GVariant* target = entry.representedObject
-                               ? g_variant_new_string(entry.representedObject->c_str())
-                               : nullptr;
+        GVariant* target = nullptr;
+        if (entry.representedObject && carriesBytes(*entry.command)) {
+            target = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, entry.representedObject->data(),
+                                               entry.representedObject->size(), 1);
+        } else if (entry.representedObject) {
+            target = g_variant_new_string(entry.representedObject->c_str());
+        }
         g_menu_item_set_action_and_target_value(item.get(), detailedName(*entry.command).c_str(),
                                                 target);
     }
@@ -144,8 +154,12 @@ void Menus::attach(Launcher& launcher) {
 
 void Menus::addActions() {
     for (const auto& name : actionNames) {
-        auto action = GObjectPtr<GSimpleAction>::adopt(
-            g_simple_action_new(name.name, name.takesText ? G_VARIANT_TYPE_STRING : nullptr));
+        const GVariantType* parameter = nullptr;
+        if (name.takesText) {
+            parameter =
+                carriesBytes(name.command) ? G_VARIANT_TYPE_BYTESTRING : G_VARIANT_TYPE_STRING;
+        }
+        auto action = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(name.name, parameter));
         targets_.push_back(std::make_unique<ActionTarget>(ActionTarget{this, name.command}));
         g_signal_connect(action.get(), "activate", G_CALLBACK(onActivate), targets_.back().get());
         g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(action.get()));
@@ -180,7 +194,7 @@ void Menus::installMenu() {
                 closeSection();
                 break;
             case MenuEntry::Kind::recentProjects:
-                g_menu_append_submenu(section.get(), recent.title.c_str(),
+                g_menu_append_submenu(section.get(), literalMenuLabel(recent.title).c_str(),
                                       G_MENU_MODEL(recentProjects_.get()));
                 break;
             case MenuEntry::Kind::windowList:
@@ -200,7 +214,8 @@ void Menus::installMenu() {
             }
         }
         closeSection();
-        g_menu_append_submenu(bar, menu.title.c_str(), G_MENU_MODEL(submenu.get()));
+        g_menu_append_submenu(bar, literalMenuLabel(menu.title).c_str(),
+                              G_MENU_MODEL(submenu.get()));
         titles_.push_back(menu.title);
     }
     fillWindowList();
@@ -222,6 +237,10 @@ void Menus::onActivate(GSimpleAction*, GVariant* parameter, gpointer data) {
     std::optional<std::string> represented;
     if (parameter && g_variant_is_of_type(parameter, G_VARIANT_TYPE_STRING)) {
         represented = g_variant_get_string(parameter, nullptr);
+    } else if (parameter && g_variant_is_of_type(parameter, G_VARIANT_TYPE_BYTESTRING)) {
+        gsize size = 0;
+        const void* bytes = g_variant_get_fixed_array(parameter, &size, 1);
+        represented = std::string(static_cast<const char*>(bytes), size);
     }
     target->menus->commands_->perform(target->command, represented);
 }
@@ -272,7 +291,8 @@ void Menus::fillWindowList() {
             continue;
         }
         const char* title = gtk_window_get_title(window);
-        auto item = GObjectPtr<GMenuItem>::adopt(g_menu_item_new(title ? title : "", nullptr));
+        auto item = GObjectPtr<GMenuItem>::adopt(
+            g_menu_item_new(literalMenuLabel(title ? title : "").c_str(), nullptr));
         g_menu_item_set_action_and_target_value(
             item.get(), (std::string("app.") + showWindowAction).c_str(),
             g_variant_new_uint32(gtk_application_window_get_id(GTK_APPLICATION_WINDOW(window))));

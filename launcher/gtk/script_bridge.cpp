@@ -61,17 +61,31 @@ std::optional<nlohmann::json> jsonOf(JSCValue* value) {
     return parsed;
 }
 
-void deliverResult(GObject* source, GAsyncResult* result, gpointer data, bool async) {
+void deliverResult(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<ScriptBridge::Result> done(static_cast<ScriptBridge::Result*>(data));
     GError* rawError = nullptr;
-    WebKitWebView* view = WEBKIT_WEB_VIEW(source);
     auto value = GObjectPtr<JSCValue>::adopt(
-        async ? webkit_web_view_call_async_javascript_function_finish(view, result, &rawError)
-              : webkit_web_view_evaluate_javascript_finish(view, result, &rawError));
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &rawError));
     GErrorPtr error(rawError);
     if (*done) {
         // A hook that threw, or a page not loaded, counts like no value at all.
         (*done)(error ? std::nullopt : jsonOf(value.get()));
+    }
+}
+
+void deliverOutcome(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<ScriptBridge::Outcome> done(static_cast<ScriptBridge::Outcome*>(data));
+    GError* rawError = nullptr;
+    auto value = GObjectPtr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+        WEBKIT_WEB_VIEW(source), result, &rawError));
+    GErrorPtr error(rawError);
+    if (!*done) {
+        return;
+    }
+    if (error) {
+        (*done)(std::nullopt, std::string(error->message ? error->message : ""));
+    } else {
+        (*done)(jsonOf(value.get()), std::nullopt);
     }
 }
 
@@ -208,12 +222,8 @@ void ScriptBridge::evaluate(const std::string& script, Result done) {
         }
         return;
     }
-    webkit_web_view_evaluate_javascript(
-        view_, script.c_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            deliverResult(source, result, data, false);
-        },
-        new Result(std::move(done)));
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        deliverResult, new Result(std::move(done)));
 }
 
 GVariant* asyncCallArguments(const AsyncCall& call) {
@@ -225,20 +235,17 @@ GVariant* asyncCallArguments(const AsyncCall& call) {
     return g_variant_builder_end(&arguments);
 }
 
-void ScriptBridge::callAsync(const AsyncCall& call, Result done) {
+void ScriptBridge::callAsync(const AsyncCall& call, Outcome done) {
     if (!view_) {
         if (done) {
-            done(std::nullopt);
+            done(std::nullopt, "The workbench page is no longer open.");
         }
         return;
     }
     // The page's own world, main frame: the page's hooks live there.
     webkit_web_view_call_async_javascript_function(
         view_, call.body.c_str(), -1, asyncCallArguments(call), nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            deliverResult(source, result, data, true);
-        },
-        new Result(std::move(done)));
+        deliverOutcome, new Outcome(std::move(done)));
 }
 
 } // namespace modaro::launcher

@@ -29,6 +29,9 @@ GVariant* asyncCallArguments(const AsyncCall& call);
 class ScriptBridge {
 public:
     using Result = std::function<void(std::optional<nlohmann::json> value)>;
+    // A value, or none with the engine's description of the failure.
+    using Outcome = std::function<void(std::optional<nlohmann::json> value,
+                                       std::optional<std::string> failure)>;
 
     ScriptBridge(MessageRouter& router, std::string workbench);
     ~ScriptBridge();
@@ -50,7 +53,7 @@ public:
     void evaluate(const std::string& script, Result done);
     // Runs an asynchronous function body with its named arguments (form D); done may
     // be empty.
-    void callAsync(const AsyncCall& call, Result done);
+    void callAsync(const AsyncCall& call, Outcome done);
 
     WebKitWebView* view() const { return view_; }
 

@@ -2,6 +2,7 @@
 
 #include "launcher/app/launcher.hpp"
 #include "launcher/app/navigation_policy.hpp"
+#include "launcher/app/web_process.hpp"
 #include "launcher/app/window_geometry.hpp"
 #include "launcher/bridge/page_scripts.hpp"
 #include "launcher/gtk/card_import_dialogs.hpp"
@@ -201,6 +202,7 @@ void WebViewPolicy::follow(WebKitWebView* view) {
     g_signal_connect(view, "create", G_CALLBACK(onCreate), this);
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(onRunFileChooser), this);
     g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
 }
 
 bool WebViewPolicy::isPreviewView(WebKitWebView* view) const {
@@ -393,7 +395,7 @@ gboolean WebViewPolicy::onScriptDialog(WebKitWebView* view, WebKitScriptDialog* 
     webkit_script_dialog_ref(dialog);
     // Both buttons read the same in either language.
     GtkWindow* question = showQuestion(
-        window, webkit_script_dialog_get_message(dialog), "", {"确定", "取消"},
+        window, confirmMessageShown(webkit_script_dialog_get_message(dialog)), "", {"确定", "取消"},
         GTK_MESSAGE_QUESTION, [dialog](int response) {
             webkit_script_dialog_confirm_set_confirmed(dialog, response == firstButton);
             webkit_script_dialog_close(dialog);
@@ -401,6 +403,32 @@ gboolean WebViewPolicy::onScriptDialog(WebKitWebView* view, WebKitScriptDialog* 
         });
     attachSheet(window, question);
     return TRUE;
+}
+
+void WebViewPolicy::onWebProcessTerminated(WebKitWebView* view,
+                                           WebKitWebProcessTerminationReason reason,
+                                           gpointer data) {
+    auto* self = static_cast<WebViewPolicy*>(data);
+    WebProcessEnd end = WebProcessEnd::endedByApplication;
+    if (reason == WEBKIT_WEB_PROCESS_CRASHED) {
+        end = WebProcessEnd::crashed;
+    } else if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) {
+        end = WebProcessEnd::exceededMemoryLimit;
+    }
+    WebProcessEndResponse response = respondToWebProcessEnd(end);
+    if (response.reload) {
+        // A new web process takes the page up again, with the same content manager:
+        // the bridge and its handlers come back with it.
+        webkit_web_view_reload(view);
+    }
+    GtkWindow* window = windowOf(view);
+    // One notice at a time: a page that keeps failing must not pile them up.
+    if (response.tell && window && !hasAttachedSheet(window)) {
+        GtkWindow* notice =
+            showQuestion(window, self->launcher_.localized(response.chinese, response.english), "",
+                         {self->launcher_.localized("好", "OK")}, GTK_MESSAGE_WARNING, [](int) {});
+        attachSheet(window, notice);
+    }
 }
 
 void WebViewPolicy::onDownloadStarted(WebKitNetworkSession*, WebKitDownload* download,

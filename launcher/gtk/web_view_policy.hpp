@@ -45,6 +45,8 @@ private:
     static gboolean onRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request,
                                      gpointer self);
     static gboolean onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+    static void onWebProcessTerminated(WebKitWebView* view,
+                                       WebKitWebProcessTerminationReason reason, gpointer self);
     static void onDownloadStarted(WebKitNetworkSession* session, WebKitDownload* download,
                                   gpointer self);
     static gboolean onDecideDestination(WebKitDownload* download, const char* suggested,

@@ -129,6 +129,9 @@ void WindowShell::showStartFailure(const std::string& message, const std::string
 }
 
 void WindowShell::quit() {
+    if (mainWindow_) {
+        saveFrame(mainWindow_);
+    }
     releaseStartupHold();
     g_application_quit(G_APPLICATION(application_));
 }

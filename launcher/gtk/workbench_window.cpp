@@ -50,14 +50,25 @@ GtkWindow* makeWindow(GtkApplication* application, GtkWidget* webView, const std
 
 namespace {
 
+constexpr const char* frameAutosaveKey = "modaro-frame-autosave";
+
 struct FrameAutosave {
     Preferences& preferences;
     std::string key;
 };
 
-void saveFrame(GtkWidget* widget, gpointer data) {
-    auto* autosave = static_cast<FrameAutosave*>(data);
-    GtkWindow* window = GTK_WINDOW(widget);
+void saveFrameOnUnrealize(GtkWidget* widget, gpointer) {
+    saveFrame(GTK_WINDOW(widget));
+}
+
+} // namespace
+
+void saveFrame(GtkWindow* window) {
+    auto* autosave =
+        static_cast<FrameAutosave*>(g_object_get_data(G_OBJECT(window), frameAutosaveKey));
+    if (!autosave || !gtk_widget_get_realized(GTK_WIDGET(window))) {
+        return;
+    }
     SavedFrame frame;
     gtk_window_get_default_size(window, &frame.width, &frame.height);
     frame.maximized = gtk_window_is_maximized(window);
@@ -65,8 +76,6 @@ void saveFrame(GtkWidget* widget, gpointer data) {
         autosave->preferences.setString(autosave->key, formatSavedFrame(frame));
     }
 }
-
-} // namespace
 
 void autosaveFrame(GtkWindow* window, Preferences& preferences, const std::string& autosaveName) {
     std::string key = savedFrameKey(autosaveName);
@@ -78,11 +87,10 @@ void autosaveFrame(GtkWindow* window, Preferences& preferences, const std::strin
         }
     }
     // The window's size is still known while it unrealizes; the data lives as long as it.
-    auto* autosave = new FrameAutosave{preferences, std::move(key)};
-    g_signal_connect_data(
-        window, "unrealize", G_CALLBACK(saveFrame), autosave,
-        [](gpointer data, GClosure*) { delete static_cast<FrameAutosave*>(data); },
-        GConnectFlags{});
+    g_object_set_data_full(G_OBJECT(window), frameAutosaveKey,
+                           new FrameAutosave{preferences, std::move(key)},
+                           [](gpointer data) { delete static_cast<FrameAutosave*>(data); });
+    g_signal_connect(window, "unrealize", G_CALLBACK(saveFrameOnUnrealize), nullptr);
 }
 
 } // namespace modaro::launcher

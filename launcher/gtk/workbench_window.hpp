@@ -20,5 +20,8 @@ GtkWindow* makeWindow(GtkApplication* application, GtkWidget* webView, const std
 // Gives the window the size (and maximised state) last saved under the autosave
 // name, and saves them there again when the window goes away.
 void autosaveFrame(GtkWindow* window, Preferences& preferences, const std::string& autosaveName);
+// Saves the size now, for a window set up by autosaveFrame: quitting ends the
+// application without taking its windows down first.
+void saveFrame(GtkWindow* window);
 
 } // namespace modaro::launcher

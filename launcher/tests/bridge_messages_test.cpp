@@ -266,5 +266,57 @@ TEST(RelayedMessages, CarryTheDocumentOriginAndTheBody) {
     EXPECT_EQ(workbenchOrigin("http://example.org:80/"), "http://example.org");
 }
 
+// Page strings are UTF-16 and may hold a lone surrogate; the rest of the message still
+// counts, the surrogate reads as U+FFFD. Pairs and other escapes are left alone.
+TEST(RelayedMessages, ALoneSurrogateDoesNotLoseTheMessage) {
+    struct Case {
+        const char* escaped;
+        const char* read;
+    };
+    const Case cases[] = {
+        {R"(\ud800)", "\xEF\xBF\xBD"},
+        {R"(a\udfffb)", "a\xEF\xBF\xBD"
+                        "b"},
+        {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},                   // a pair: one emoji
+        {R"(\ud83d\ud83d\ude00)", "\xEF\xBF\xBD\xF0\x9F\x98\x80"}, // lone, then a pair
+        {R"(\ude00\ud83d)", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {R"(\\ud800)", "\\ud800"}, // an escaped backslash, then plain letters
+        {R"(\u00e9\n\"\ud800)", "\xC3\xA9\n\"\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        std::string text = std::string(R"({"origin":"http://127.0.0.1:9786","body":{"theme":")") +
+                           c.escaped + R"(","language":"en"}})";
+        auto relayed = parseRelayedMessage(text);
+        EXPECT_EQ(relayed.documentOrigin, "http://127.0.0.1:9786") << c.escaped;
+        EXPECT_EQ(relayed.body.value("theme", std::string("missing")), c.read) << c.escaped;
+    }
+}
+
+TEST(RelayedMessages, ABodyTheRelayMarkedUnreadableIsNoValue) {
+    auto relayed =
+        parseRelayedMessage(R"({"origin":"http://127.0.0.1:9786","body":null,"unreadable":true})");
+    EXPECT_TRUE(relayed.body.is_discarded());
+    relayed =
+        parseRelayedMessage(R"({"origin":"http://127.0.0.1:9786","body":null,"unreadable":"yes"})");
+    EXPECT_TRUE(relayed.body.is_null());
+}
+
+TEST_F(Router, AnUnreadableBodyGetsEachMessagesOwnErrorOrCountsAsNull) {
+    const json unreadable(json::value_t::discarded);
+    entry.english = true;
+    router.receiveWithReply("modaroCameraCardPreference", unreadable, workbenchPage(),
+                            answers.reply());
+    router.receiveWithReply("modaroChooseProjectFolder", unreadable, workbenchPage(),
+                            answers.reply());
+    EXPECT_EQ(answers.list,
+              (std::vector<std::string>{"error Invalid camera card import preference.",
+                                        "error Choose a folder from the main Modaro window."}));
+    router.receive("modaroCardReady", unreadable, workbenchPage());
+    router.receive("modaroShareProject", unreadable, workbenchPage());
+    router.receive("modaroPreferencesChanged", unreadable, workbenchPage());
+    router.receive("modaroPickImportPhotos", unreadable, workbenchPage());
+    EXPECT_EQ(entry.calls, (std::vector<std::string>{"next card", "share null"}));
+}
+
 } // namespace
 } // namespace modaro::launcher

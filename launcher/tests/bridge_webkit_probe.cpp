@@ -117,10 +117,11 @@ int main(int argc, char** argv) {
                                {"page", "intake"},
                                {"project", "p-1"},
                                {"skipAutomatic", true}});
-        bridge.callAsync(*call, [done](std::optional<nlohmann::json> value) {
-            print("import", value);
-            done();
-        });
+        bridge.callAsync(*call,
+                         [done](std::optional<nlohmann::json> value, std::optional<std::string>) {
+                             print("import", value);
+                             done();
+                         });
     });
 
     g_signal_connect(view, "load-changed",

@@ -160,6 +160,21 @@ protected:
     }
 };
 
+TEST(ChooserReturn, TakesTheWholeSelectionOnlyForSeveralItemsOutsideATextField) {
+    struct Case {
+        std::size_t selected;
+        bool typing;
+        bool whole;
+    };
+    const Case cases[] = {
+        {0, false, false}, {1, false, false}, {2, false, true}, {4, false, true}, {3, true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(returnTakesWholeSelection(c.selected, c.typing), c.whole)
+            << c.selected << (c.typing ? " typing" : "");
+    }
+}
+
 TEST_F(Cards, StartupQueuesVisibleCardsInOrderAndShowsNothing) {
     auto a = card("A"), b = card("B"), hidden = card("hidden"), fixed = card("internal");
     hidden.hidden = true;

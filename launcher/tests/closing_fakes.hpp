@@ -45,10 +45,11 @@ public:
     }
 
     // The page's oldest outstanding answer arrives.
-    void answer(std::optional<nlohmann::json> value) {
+    void answer(std::optional<nlohmann::json> value,
+                std::optional<std::string> failure = std::nullopt) {
         PageAnswer next = std::move(pendingAnswers.front());
         pendingAnswers.pop_front();
-        next(std::move(value));
+        next(std::move(value), std::move(failure));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "launcher/app/theme.hpp"
 #include "launcher/app/titlebar_style.hpp"
 #include "launcher/app/url_rule.hpp"
+#include "launcher/app/web_process.hpp"
 #include "launcher/app/window_geometry.hpp"
 #include "launcher/app/workbench_url.hpp"
 
@@ -34,6 +35,51 @@ TEST(UrlRule, OnlyTheStartAddressStartsTheWorkbench) {
     for (const auto& c : cases) {
         EXPECT_EQ(isStartUrl(c.url), c.start) << c.url;
     }
+}
+
+// What reaches GIO: its normalising must not turn another URL into the start address.
+TEST(UrlRule, OnlyTheStartAddressAsWrittenReachesGioAsItself) {
+    struct Case {
+        const char* argument;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"nimbra-modaro://start", true},     {"NIMBRA-MODARO://Start/", true},
+        {"nimbra-modaro://start//", false},  {"nimbra-modaro://start/.", false},
+        {"nimbra-modaro://start/..", false}, {"nimbra-modaro://start/%2e", false},
+        {"nimbra-modaro://%73tart", false},  {"nimbra-modaro://st%61rt/", false},
+        {"Nimbra-Modaro:start", false},      {"/home/user/photo.jpg", true},
+        {"https://example.com/start", true},
+    };
+    for (const auto& c : cases) {
+        std::string passed = openArgumentAsGiven(c.argument);
+        EXPECT_EQ(passed == c.argument, c.kept) << c.argument;
+        if (!c.kept) {
+            EXPECT_FALSE(isStartUrl(passed)) << c.argument;
+        }
+    }
+}
+
+TEST(WebProcessEnd, ACrashOrTheMemoryLimitIsToldAndReloadedOurOwnEndIsNot) {
+    struct Case {
+        WebProcessEnd end;
+        bool reload;
+        bool tell;
+    };
+    const Case cases[] = {
+        {WebProcessEnd::crashed, true, true},
+        {WebProcessEnd::exceededMemoryLimit, true, true},
+        {WebProcessEnd::endedByApplication, false, false},
+    };
+    for (const auto& c : cases) {
+        auto response = respondToWebProcessEnd(c.end);
+        EXPECT_EQ(response.reload, c.reload);
+        EXPECT_EQ(response.tell, c.tell);
+        EXPECT_EQ(response.chinese.empty(), !c.tell);
+        EXPECT_EQ(response.english.empty(), !c.tell);
+    }
+    EXPECT_NE(respondToWebProcessEnd(WebProcessEnd::crashed).english,
+              respondToWebProcessEnd(WebProcessEnd::exceededMemoryLimit).english);
 }
 
 TEST(UrlRule, OtherUrlsQuitOnlyAnIdleApplication) {
@@ -166,6 +212,14 @@ TEST(Appearance, DarkTitlebarFollowsTheThemeOrTheSystem) {
     EXPECT_EQ(titlebarColors(false).background, (Rgba{0.96, 0.97, 0.98, 1}));
     EXPECT_EQ(cssColor(titlebarColors(true).stripEdge), "rgba(0,0,0,0.42)");
     EXPECT_EQ(cssColor(titlebarColors(false).title), "rgba(63.75,63.75,63.75,1)");
+    // The window's buttons take the title's colour in each look, so they show on the bar.
+    const std::string css = workbenchStyleSheet();
+    for (bool dark : {true, false}) {
+        std::string rule = std::string("window.") + (dark ? "modaro-dark" : "modaro-light") +
+                           " headerbar.workbench-titlebar windowcontrols button { color: " +
+                           cssColor(titlebarColors(dark).title) + "; }";
+        EXPECT_NE(css.find(rule), std::string::npos) << rule;
+    }
 }
 
 TEST(Identity, TitleAndStartupLabelFollowTheLanguage) {

@@ -232,6 +232,19 @@ TEST(RecentProjects, TheServiceAnswerDecidesTheSubmenu) {
     EXPECT_EQ(entries[0].representedObject, "id \"1\"");
     EXPECT_TRUE(entries[0].accelerator.empty());
     EXPECT_EQ(recentProjectEntries({}, false)[0].title, "暂无最近项目");
+    // A name too long for the screen is cut, an empty one named; the ids stay whole.
+    const std::string withNul("nul\0tail", 8);
+    entries = recentProjectEntries(
+        {{withNul, std::string(5000, 'n')}, {"e", ""}, {"u", "my_project_2024"}}, true);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].title, std::string(recentProjectTitleLimit - 1, 'n') + "\u2026");
+    EXPECT_EQ(entries[0].representedObject, withNul);
+    EXPECT_EQ(entries[1].title, "Untitled Project");
+    EXPECT_EQ(entries[1].command, MenuCommand::openRecentProject);
+    EXPECT_EQ(recentProjectEntries({{"e", ""}}, false)[0].title, "未命名项目");
+    EXPECT_EQ(entries[2].title, "my_project_2024");
+    EXPECT_EQ(literalMenuLabel("my_project__2024_"), "my__project____2024__");
+    EXPECT_EQ(literalMenuLabel("名字"), "名字");
     EXPECT_EQ(projectListAddress("http://127.0.0.1:9786/"), "http://127.0.0.1:9786/api/projects");
 }
 

@@ -218,6 +218,17 @@ TEST(Downloads, SaveNameAndFolder) {
     for (const auto& c : cases) {
         EXPECT_EQ(suggestedSaveName(c.suggested), c.name) << c.suggested;
     }
+    // Longer than a file system takes: cut to 255 bytes between characters, the
+    // extension kept.
+    const std::string longStem(300, 'a');
+    EXPECT_EQ(suggestedSaveName(longStem + ".jpg"), std::string(251, 'a') + ".jpg");
+    std::string chinese;
+    for (int i = 0; i < 100; ++i) {
+        chinese += "照";
+    }
+    std::string shortened = suggestedSaveName(chinese + ".pdf");
+    EXPECT_EQ(shortened, chinese.substr(0, 249) + ".pdf"); // 83 whole characters
+    EXPECT_EQ(suggestedSaveName(longStem), std::string(255, 'a'));
     EXPECT_EQ(parentFolder("/home/u/Downloads/report.csv"), "/home/u/Downloads");
     EXPECT_EQ(parentFolder("/report.csv"), "/");
     EXPECT_EQ(parentFolder("report.csv"), ".");
@@ -261,6 +272,30 @@ TEST(Downloads, AnEntryLivesFromTheChosenDestinationToTheEnd) {
     EXPECT_TRUE(downloads.failed(3, false));
     EXPECT_EQ(downloads.finished(3), std::nullopt);
     EXPECT_EQ(downloads.size(), 0u);
+}
+
+TEST(ConfirmMessage, AHugeMessageIsCutToAFewLinesAndCharacters) {
+    std::string twentyLines;
+    for (int i = 0; i < 20; ++i) {
+        twentyLines += (i ? "\n" : "") + std::string("line");
+    }
+    struct Case {
+        const char* what;
+        std::string message;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"short", "Delete this look?", "Delete this look?"},
+        {"twenty lines stay", twentyLines, twentyLines},
+        {"the twenty-first line goes", twentyLines + "\nmore", twentyLines + "\u2026"},
+        {"ten million characters", std::string(10'000'000, 'x'),
+         std::string(confirmMessageLimit - 1, 'x') + "\u2026"},
+        {"many lines, few characters each", std::string(100000, '\n'),
+         std::string(confirmMessageLines - 1, '\n') + "\u2026"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(confirmMessageShown(c.message), c.shown) << c.what;
+    }
 }
 
 } // namespace

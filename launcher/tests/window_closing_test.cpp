@@ -17,6 +17,7 @@ using testing::QuietAppearanceShell;
 using testing::RecordingClosingShell;
 
 const std::string ask = std::string("ask: ") + prepareToCloseBody;
+const char* const collected = "Completion handler for function call is no longer reachable";
 
 class WindowClosingTest : public ::testing::Test {
 protected:
@@ -37,6 +38,12 @@ TEST(PageAllowsClose, OnlyABooleanDecidesAndEverythingElseLetsItClose) {
     for (const auto& [answer, allowed] : cases) {
         EXPECT_EQ(pageAllowsClose(answer), allowed) << (answer ? answer->dump() : "(none)");
     }
+    // The engine's failures: a hook that threw lets it close; a promise collected
+    // unsettled is no answer and keeps the window.
+    EXPECT_TRUE(pageAllowsClose(std::nullopt, "TypeError: undefined is not a function"));
+    EXPECT_TRUE(pageAllowsClose(std::nullopt, "The workbench page is no longer open."));
+    EXPECT_FALSE(pageAllowsClose(std::nullopt,
+                                 "Completion handler for function call is no longer reachable"));
 }
 
 TEST_F(WindowClosingTest, ACloseRequestAsksThePageOnceAndItsAnswerDecides) {
@@ -44,12 +51,14 @@ TEST_F(WindowClosingTest, ACloseRequestAsksThePageOnceAndItsAnswerDecides) {
         const char* name;
         std::optional<json> answer;
         std::vector<std::string> events;
+        const char* failure = nullptr;
     };
     const std::vector<Case> cases{
         {"true closes", json(true), {ask, "close 1"}},
         {"false keeps", json(false), {ask}},
-        {"no hook or an error closes", std::nullopt, {ask, "close 1"}},
+        {"no hook or an error closes", std::nullopt, {ask, "close 1"}, "TypeError: oops"},
         {"a text closes", json("no"), {ask, "close 1"}},
+        {"a question never answered keeps", std::nullopt, {ask}, collected},
     };
     for (const auto& c : cases) {
         RecordingClosingShell fresh;
@@ -61,7 +70,7 @@ TEST_F(WindowClosingTest, ACloseRequestAsksThePageOnceAndItsAnswerDecides) {
         ASSERT_EQ(fresh.pendingAnswers.size(), 1u) << c.name;
         EXPECT_EQ(fresh.events, std::vector<std::string>{ask})
             << "nothing closes before the answer";
-        fresh.answer(c.answer);
+        fresh.answer(c.answer, c.failure ? std::optional<std::string>(c.failure) : std::nullopt);
         EXPECT_FALSE(subject.preparingWindowClose()) << c.name;
         EXPECT_EQ(fresh.events, c.events) << c.name;
     }
@@ -119,12 +128,14 @@ TEST_F(WindowClosingTest, QuittingAsksThePageWhileItsWindowIsOpen) {
         const char* name;
         std::optional<json> answer;
         const char* reply;
+        const char* failure = nullptr;
     };
     const std::vector<Case> cases{
         {"true quits", json(true), "quit"},
         {"false keeps running", json(false), "keep running"},
-        {"no hook or an error quits", std::nullopt, "quit"},
+        {"no hook or an error quits", std::nullopt, "quit", "TypeError: oops"},
         {"a number quits", json(0), "quit"},
+        {"a question never answered keeps running", std::nullopt, "keep running", collected},
     };
     for (const auto& c : cases) {
         RecordingClosingShell fresh;
@@ -132,7 +143,7 @@ TEST_F(WindowClosingTest, QuittingAsksThePageWhileItsWindowIsOpen) {
         EXPECT_EQ(subject.applicationShouldTerminate(), QuitReply::later) << c.name;
         EXPECT_EQ(subject.applicationShouldTerminate(), QuitReply::alreadyAsking) << c.name;
         EXPECT_EQ(fresh.events, std::vector<std::string>{ask}) << c.name;
-        fresh.answer(c.answer);
+        fresh.answer(c.answer, c.failure ? std::optional<std::string>(c.failure) : std::nullopt);
         EXPECT_EQ(fresh.events, (std::vector<std::string>{ask, c.reply})) << c.name;
         EXPECT_FALSE(subject.quitPending()) << c.name;
     }
