@@ -74,7 +74,8 @@ std::vector<FaceCandidate> tileCandidates(const std::vector<float>& scores,
             continue;
         }
         found.push_back({tile.left + x1 * tile.width, tile.top + y1 * tile.height,
-                         tile.left + x2 * tile.width, tile.top + y2 * tile.height, score});
+                         tile.left + x2 * tile.width, tile.top + y2 * tile.height, score,
+                         tile.level});
     }
     return found;
 }
@@ -155,34 +156,90 @@ std::vector<DetectorRect> faceRects(const std::vector<FaceCandidate>& candidates
     return rects;
 }
 
-std::vector<DetectorRect> detectFaces(const Bitmap& photo, const FaceModelCall& model) {
-    // Halved copies of the photo, so that every tile is sampled from a copy at most twice
-    // its input size: averaging dozens of samples per input pixel would cost more than the
-    // detector itself.
+namespace {
+
+bool centreInside(const FaceCandidate& a, const FaceCandidate& b) {
+    const double cx = (a.left + a.right) / 2, cy = (a.top + a.bottom) / 2;
+    return cx >= b.left && cx <= b.right && cy >= b.top && cy <= b.bottom;
+}
+
+bool sameFace(const FaceCandidate& a, const FaceCandidate& b) {
+    return centreInside(a, b) && centreInside(b, a);
+}
+
+// Halved copies of the photo, so that every tile is sampled from a copy at most twice
+// its input size: averaging dozens of samples per input pixel would cost more than the
+// detector itself.
+std::vector<Bitmap> halvings(const Bitmap& photo) {
     std::vector<Bitmap> pyramid{photo};
     while (pyramid.back().width / 2 >= detectorInputWidth / 2 &&
            pyramid.back().height / 2 >= detectorInputHeight / 2) {
         pyramid.push_back(halved(pyramid.back()));
     }
+    return pyramid;
+}
+
+std::vector<FaceCandidate> look(const std::vector<Bitmap>& pyramid, const DetectionTile& tile,
+                                const FaceModelCall& model) {
+    std::size_t step = 0;
+    while (step + 1 < pyramid.size() && tile.width / (1 << (step + 1)) >= detectorInputWidth) {
+        ++step;
+    }
+    const double scale = 1.0 / (1 << step);
+    const Bitmap input =
+        warp(pyramid[step],
+             regionTransform(tile.left * scale, tile.top * scale, tile.width * scale,
+                             tile.height * scale, detectorInputWidth, detectorInputHeight),
+             detectorInputWidth, detectorInputHeight);
+    const auto output = model(input);
+    const Bitmap& photo = pyramid.front();
+    return tileCandidates(output.scores, output.boxes, tile, photo.width, photo.height,
+                          tile.level == 0 ? wholePhotoFaceThreshold : tileFaceThreshold);
+}
+
+} // namespace
+
+bool seenByWholeLook(const FaceCandidate& face, const std::vector<FaceCandidate>& candidates) {
+    return std::any_of(candidates.begin(), candidates.end(),
+                       [&](const FaceCandidate& c) { return c.level == 0 && sameFace(c, face); });
+}
+
+std::vector<DetectionTile> contextTiles(const FaceCandidate& face) {
+    const double aspect = static_cast<double>(detectorInputWidth) / detectorInputHeight;
+    const double cx = (face.left + face.right) / 2, cy = (face.top + face.bottom) / 2;
+    std::vector<DetectionTile> tiles;
+    for (double framing : contextFramings) {
+        const double height = framing * (face.bottom - face.top);
+        const double width = height * aspect;
+        // Looked at as the whole photo is: the whole photo's threshold, any size of face.
+        tiles.push_back({cx - width / 2, cy - height / 2, width, height, 0});
+    }
+    return tiles;
+}
+
+bool seenAgain(const FaceCandidate& face, const std::vector<FaceCandidate>& inContext) {
+    return std::any_of(inContext.begin(), inContext.end(),
+                       [&](const FaceCandidate& c) { return sameFace(c, face); });
+}
+
+std::vector<DetectorRect> detectFaces(const Bitmap& photo, const FaceModelCall& model) {
+    const auto pyramid = halvings(photo);
     std::vector<FaceCandidate> candidates;
     for (const auto& tile : detectionTiles(photo.width, photo.height)) {
-        std::size_t step = 0;
-        while (step + 1 < pyramid.size() && tile.width / (1 << (step + 1)) >= detectorInputWidth) {
-            ++step;
-        }
-        const double scale = 1.0 / (1 << step);
-        const Bitmap input =
-            warp(pyramid[step],
-                 regionTransform(tile.left * scale, tile.top * scale, tile.width * scale,
-                                 tile.height * scale, detectorInputWidth, detectorInputHeight),
-                 detectorInputWidth, detectorInputHeight);
-        const auto output = model(input);
-        auto found = tileCandidates(output.scores, output.boxes, tile, photo.width, photo.height,
-                                    tile.level == 0 ? wholePhotoFaceThreshold : tileFaceThreshold);
+        auto found = look(pyramid, tile, model);
         candidates.insert(candidates.end(), found.begin(), found.end());
     }
-    return faceRects(suppressOverlaps(std::move(candidates), faceOverlap), photo.width,
-                     photo.height);
+    std::vector<FaceCandidate> faces;
+    for (const auto& face : suppressOverlaps(candidates, faceOverlap)) {
+        bool confirmed = seenByWholeLook(face, candidates);
+        for (const auto& tile : contextTiles(face)) {
+            confirmed = confirmed || seenAgain(face, look(pyramid, tile, model));
+        }
+        if (confirmed) {
+            faces.push_back(face);
+        }
+    }
+    return faceRects(faces, photo.width, photo.height);
 }
 
 } // namespace modaro::vision

@@ -3,6 +3,7 @@
 #include "vision/bitmap.hpp"
 #include "vision/geometry.hpp"
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -26,13 +27,14 @@ struct DetectionTile {
 
 std::vector<DetectionTile> detectionTiles(int imageWidth, int imageHeight);
 
-// A face candidate in photo pixels (origin top left).
+// A face candidate in photo pixels (origin top left), and the pyramid level that saw it.
 struct FaceCandidate {
     double left = 0;
     double top = 0;
     double right = 0;
     double bottom = 0;
     float score = 0;
+    int level = 0;
 };
 
 // Reads the detector's outputs for one tile: scores [N, 2] (background, face) and boxes
@@ -54,6 +56,17 @@ inline constexpr double fineLevelShare = 0.3;
 // and half its height higher: hair and ears). The result is ordered by score, best first.
 inline constexpr double headPartShare = 0.5;
 std::vector<FaceCandidate> suppressOverlaps(std::vector<FaceCandidate> candidates, double overlap);
+
+// A fine tile can make an object look like a face that a wider view shows is none (a
+// motorcycle's round headlight scored 0.98 in tiles of half the photo and below 0.4 once
+// the motorcycle was around it). So a face that no whole-photo look found is looked at
+// again in its surroundings: centred in pictures contextFramings times its height, where
+// every real face we have scores 0.99. It stays only when one of them sees it again (a
+// candidate of at least wholePhotoFaceThreshold, each one's centre inside the other).
+inline constexpr std::array<double, 2> contextFramings{6.0, 8.0};
+bool seenByWholeLook(const FaceCandidate& face, const std::vector<FaceCandidate>& candidates);
+std::vector<DetectionTile> contextTiles(const FaceCandidate& face);
+bool seenAgain(const FaceCandidate& face, const std::vector<FaceCandidate>& inContext);
 
 // Candidates as detector rectangles of a W x H photo, clipped to the photo.
 std::vector<DetectorRect> faceRects(const std::vector<FaceCandidate>& candidates, int imageWidth,

@@ -87,6 +87,46 @@ TEST(SuppressOverlaps, HairAboveAFaceIsPartOfItsHead) {
     }
 }
 
+TEST(FaceContext, AFaceOnlyAFineTileSawMustBeSeenAgainInItsSurroundings) {
+    const FaceCandidate face{500, 130, 540, 185, 0.98f, 1};
+    // Wider looks centred on it, of the detector's aspect, 6 and 8 times its height.
+    const auto tiles = contextTiles(face);
+    ASSERT_EQ(tiles.size(), contextFramings.size());
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        EXPECT_NEAR(tiles[i].height, contextFramings[i] * 55, 1e-9);
+        EXPECT_NEAR(tiles[i].width * detectorInputHeight, tiles[i].height * detectorInputWidth,
+                    1e-6);
+        EXPECT_NEAR(tiles[i].left + tiles[i].width / 2, 520, 1e-9);
+        EXPECT_NEAR(tiles[i].top + tiles[i].height / 2, 157.5, 1e-9);
+        EXPECT_EQ(tiles[i].level, 0);
+    }
+    struct Case {
+        const char* name;
+        std::vector<FaceCandidate> others;
+        bool seenWhole;
+    };
+    const std::vector<Case> wholeLooks = {
+        {"no other candidate", {}, false},
+        {"the same face in the whole photo", {{498, 128, 542, 190, 0.75f, 0}}, true},
+        {"the same face only in another fine tile", {{501, 131, 540, 186, 0.9f, 2}}, false},
+        {"another face in the whole photo", {{100, 100, 140, 150, 0.99f, 0}}, false},
+        {"a larger box holding it, whose centre is elsewhere",
+         {{400, 50, 545, 400, 0.9f, 0}},
+         false},
+    };
+    for (const auto& c : wholeLooks) {
+        EXPECT_EQ(seenByWholeLook(face, c.others), c.seenWhole) << c.name;
+    }
+    const std::vector<Case> againLooks = {
+        {"nothing in the wider look", {}, false},
+        {"the face again", {{502, 133, 541, 188, 0.9f, 0}}, true},
+        {"a face beside it", {{560, 130, 600, 185, 0.9f, 0}}, false},
+    };
+    for (const auto& c : againLooks) {
+        EXPECT_EQ(seenAgain(face, c.others), c.seenWhole) << c.name;
+    }
+}
+
 TEST(FaceRects, ClipsToThePhotoInDetectorCoordinates) {
     const auto rects = faceRects({{-10, 50, 40, 150, 1.f}, {5, 5, 5, 9, 1.f}}, 100, 200);
     ASSERT_EQ(rects.size(), 1u);
@@ -233,15 +273,16 @@ std::optional<std::array<double, 4>> magentaBox(const Bitmap& input) {
     return std::array<double, 4>{x1, y1, x2, y2};
 }
 
-// A face model that sees a magenta square as a face when it is at least 12 input pixels
-// high, with a fixed score, and counts its calls.
+// A face model that sees a magenta square as a face when it is at least `smallest` input
+// pixels high, with a fixed score, and counts its calls.
 struct SquareFaceModel {
     float score;
+    double smallest = 12;
     int calls = 0;
     FaceModelOutput operator()(const Bitmap& input) {
         ++calls;
         const auto found = magentaBox(input);
-        if (!found || (*found)[3] - (*found)[1] < 12) {
+        if (!found || (*found)[3] - (*found)[1] < smallest) {
             return {{1.f, 0.f}, {0.f, 0.f, 0.f, 0.f}};
         }
         const auto& [x1, y1, x2, y2] = *found;
@@ -256,19 +297,21 @@ TEST(FacePipeline, WholePhotoAndTilesWithTheirThresholds) {
         std::array<int, 3> square;
         float score;
         bool found;
+        int widerLooks;
     } cases[] = {
         // 300 px: whole in the first look, which is content with 0.75.
-        {{1000, 500, 300}, 0.75f, true},
-        {{1000, 500, 300}, 0.95f, true},
-        // 30 px: only a quarter-size tile shows it large enough, and tiles need 0.8.
-        {{1500, 1000, 30}, 0.9f, true},
-        {{1500, 1000, 30}, 0.75f, false},
+        {{1000, 500, 300}, 0.75f, true, 0},
+        {{1000, 500, 300}, 0.95f, true, 0},
+        // 30 px: only a quarter-size tile shows it large enough, and tiles need 0.8; then
+        // the first wider look sees it again.
+        {{1500, 1000, 30}, 0.9f, true, 1},
+        {{1500, 1000, 30}, 0.75f, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.square[2] << " px at " << c.score);
         SquareFaceModel model{c.score};
         const auto faces = detectFaces(photoWithSquares(2200, 1467, {c.square}), std::ref(model));
-        EXPECT_EQ(model.calls, int(detectionTiles(2200, 1467).size()));
+        EXPECT_EQ(model.calls, int(detectionTiles(2200, 1467).size()) + c.widerLooks);
         ASSERT_EQ(faces.size(), c.found ? 1u : 0u);
         if (c.found) {
             // Seen by several tiles and levels, reported once, where the square is.
@@ -281,6 +324,29 @@ TEST(FacePipeline, WholePhotoAndTilesWithTheirThresholds) {
     }
     SquareFaceModel model{0.99f};
     EXPECT_TRUE(detectFaces(photoWithSquares(2200, 1467, {}), std::ref(model)).empty());
+}
+
+// Like the motorcycle's headlight, which the model took for a face only when it filled
+// much of the picture: a square seen only by close looks is dropped, one seen again in a
+// wider look stays.
+TEST(FacePipeline, DropsWhatOnlyCloseLooksSee) {
+    // 55 px in a 1200 x 800 photo: of a look's 240 input rows, 15 in the whole photo's
+    // (900 px high), 29 in a half tile, 59 in a quarter tile, 40 and 30 in the wider looks.
+    const struct {
+        const char* name;
+        double smallest;
+        bool kept;
+    } cases[] = {
+        {"seen by the whole-photo look", 12, true},
+        {"seen by quarter tiles and the closer wider look", 35, true},
+        {"seen only by quarter tiles", 50, false},
+    };
+    for (const auto& c : cases) {
+        SquareFaceModel model{0.99f, c.smallest};
+        const auto faces =
+            detectFaces(photoWithSquares(1200, 800, {{700, 300, 55}}), std::ref(model));
+        EXPECT_EQ(faces.size(), c.kept ? 1u : 0u) << c.name;
+    }
 }
 
 // A pose model that reports 17 keypoints down the middle of its input, from 10 % to 90 %

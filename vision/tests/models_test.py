@@ -57,6 +57,16 @@ class RealModelTest(unittest.TestCase):
             with self.subTest(photo=name):
                 self.assertEqual(vision("faces", vision_photos.skimage_photo(name)), [])
 
+    def test_no_face_on_a_headlight(self):
+        # The motorcycle's round headlight looked like a face to the finer tiles, at its own
+        # size and enlarged, and then got a descriptor and a body of its own.
+        photo = vision_photos.skimage_photo("motorcycle_left.png")
+        for side in (741, 2200):
+            with self.subTest(side=side):
+                enlarged = os.path.join(self.folder, f"motorcycle-{side}.png")
+                subprocess.run(["vips", "resize", photo, enlarged, str(side / 741)], check=True)
+                self.assertEqual(vision("pose", enlarged), {"faces": [], "poses": []})
+
     def test_small_faces_in_a_large_photo(self):
         # A full-length player, a sixth of the height of a 6000 x 4000 photo: his face is
         # about 0.018 of the picture, less than the detector sees in one look.
