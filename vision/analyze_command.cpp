@@ -61,15 +61,23 @@ AnalysisSteps analysisSteps(const std::filesystem::path& path, const Bitmap& pho
         const auto people = boxesOf(models.objects(photo), personLabel, personRegionConfidence);
         return detectBodies(photo, faces, people, poseModelCall(models.models()));
     };
-    steps.saliency = [&] {
-        // A failed object detector leaves the contrast map alone to find the focus.
+    steps.saliency = [&](bool objectPhoto) {
+        // A failed object detector leaves the contrast maps alone to find the focus.
         std::vector<DetectedObject> objects;
         try {
             objects = models.objects(photo);
         } catch (const std::exception&) {
             objects.clear();
         }
-        return salientObjects(objects, spectralResidual(photo));
+        std::optional<Box> subject;
+        if (objectPhoto) {
+            const Bitmap grid = warp(
+                photo,
+                regionTransform(0, 0, photo.width, photo.height, subjectGridSide, subjectGridSide),
+                subjectGridSide, subjectGridSide);
+            subject = subjectAgainstBorder(borderContrast(grid));
+        }
+        return salientObjects(objects, spectralResidual(photo), subject);
     };
     steps.cardPhoto = [path]() -> std::optional<Bitmap> {
         auto larger = image(path, cardTextSize);

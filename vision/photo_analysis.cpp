@@ -22,9 +22,9 @@ nlohmann::json boxList(const std::vector<Box>& boxes) {
 }
 
 // The focus box, or nothing when the saliency step fails or finds no object.
-std::optional<Box> focus(const AnalysisSteps& steps) {
+std::optional<Box> focus(const AnalysisSteps& steps, bool objectPhoto) {
     try {
-        return focusOf(steps.saliency());
+        return focusOf(steps.saliency(objectPhoto));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -126,7 +126,7 @@ nlohmann::json analyzePhoto(const Bitmap& photo, const AnalysisSteps& steps) {
     if (cardRegionCondition(faces, poses)) {
         readHeldCardText(photo, steps, faces, poses, text);
     } else {
-        focusBox = focus(steps);
+        focusBox = focus(steps, faces.empty() && poses.empty());
     }
 
     const auto rectangles = heldCardRectangles(faces, poses, steps.rectangles);

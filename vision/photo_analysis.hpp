@@ -23,8 +23,9 @@ struct AnalysisSteps {
     std::function<std::vector<DetectorRect>()> faces;
     // The bodies; the faces found (maybe none) help find the people.
     std::function<std::vector<BodyObservation>(const std::vector<DetectorRect>& faces)> bodies;
-    // Candidates for the photo's main object.
-    std::function<std::vector<SalientObject>()> saliency;
+    // Candidates for the photo's main object; an object photo (no face, no body found) also
+    // has its subject against the border among them.
+    std::function<std::vector<SalientObject>(bool objectPhoto)> saliency;
     // The photo decoded at the card-reading size; nothing when it cannot be.
     std::function<std::optional<Bitmap>()> cardPhoto;
     // The text lines of a crop of a photo.

@@ -1,6 +1,7 @@
 #include "vision/saliency.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -72,17 +73,11 @@ double attention(const SaliencyMap& map, const Box& b) {
     return total > 0 ? inside / total : 0;
 }
 
-std::vector<Box> salientRegions(const SaliencyMap& map, double share) {
-    if (map.width <= 0 || map.height <= 0 || map.values.empty()) {
-        return {};
-    }
-    const double mean =
-        std::accumulate(map.values.begin(), map.values.end(), 0.0) / map.values.size();
-    const double peak = *std::max_element(map.values.begin(), map.values.end());
-    if (peak <= mean) {
-        return {}; // a flat map has nothing that stands out
-    }
-    const double threshold = mean + share * (peak - mean);
+namespace {
+
+// The bounds of the map's cells at `threshold` or more, joined 8-connected, largest first;
+// regions of less than 1 % of the map are dropped.
+std::vector<Box> regionsAbove(const SaliencyMap& map, double threshold) {
     std::vector<int> label(map.values.size(), 0);
     struct Region {
         int cells = 0;
@@ -135,8 +130,103 @@ std::vector<Box> salientRegions(const SaliencyMap& map, double share) {
     return boxes;
 }
 
+// The threshold that best splits the values in two (Otsu's: the largest variance between
+// the two classes), over 256 steps from the least value to the largest.
+double otsuThreshold(const std::vector<float>& values, double low, double high) {
+    constexpr int bins = 256;
+    std::vector<double> count(bins, 0), sum(bins, 0);
+    for (float v : values) {
+        const int bin = std::clamp(static_cast<int>((v - low) / (high - low) * bins), 0, bins - 1);
+        count[bin] += 1;
+        sum[bin] += v;
+    }
+    const double total = static_cast<double>(values.size());
+    const double totalSum = std::accumulate(sum.begin(), sum.end(), 0.0);
+    double below = 0, belowSum = 0, bestSpread = -1, best = high;
+    for (int bin = 0; bin + 1 < bins; ++bin) {
+        below += count[bin];
+        belowSum += sum[bin];
+        const double above = total - below;
+        if (below == 0 || above == 0) {
+            continue;
+        }
+        const double difference = belowSum / below - (totalSum - belowSum) / above;
+        const double spread = below * above * difference * difference;
+        if (spread > bestSpread) {
+            bestSpread = spread;
+            best = low + (high - low) * (bin + 1) / bins;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+std::vector<Box> salientRegions(const SaliencyMap& map, double share) {
+    if (map.width <= 0 || map.height <= 0 || map.values.empty()) {
+        return {};
+    }
+    const double mean =
+        std::accumulate(map.values.begin(), map.values.end(), 0.0) / map.values.size();
+    const double peak = *std::max_element(map.values.begin(), map.values.end());
+    if (peak <= mean) {
+        return {}; // a flat map has nothing that stands out
+    }
+    return regionsAbove(map, mean + share * (peak - mean));
+}
+
+SaliencyMap borderContrast(const Bitmap& grid) {
+    if (grid.width < 3 || grid.height < 3) {
+        return {};
+    }
+    std::vector<std::array<float, 3>> border;
+    for (int y = 0; y < grid.height; ++y) {
+        for (int x = 0; x < grid.width; ++x) {
+            if (x == 0 || y == 0 || x == grid.width - 1 || y == grid.height - 1) {
+                border.push_back({static_cast<float>(grid.at(x, y, 0)),
+                                  static_cast<float>(grid.at(x, y, 1)),
+                                  static_cast<float>(grid.at(x, y, 2))});
+            }
+        }
+    }
+    const auto nth = static_cast<std::ptrdiff_t>(borderColourShare * border.size());
+    SaliencyMap map{grid.width, grid.height, {}};
+    std::vector<float> distances(border.size());
+    for (int y = 0; y < grid.height; ++y) {
+        for (int x = 0; x < grid.width; ++x) {
+            for (std::size_t i = 0; i < border.size(); ++i) {
+                float squares = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const float d = grid.at(x, y, c) - border[i][c];
+                    squares += d * d;
+                }
+                distances[i] = squares;
+            }
+            std::nth_element(distances.begin(), distances.begin() + nth, distances.end());
+            map.values.push_back(std::sqrt(distances[nth]));
+        }
+    }
+    return map;
+}
+
+std::optional<Box> subjectAgainstBorder(const SaliencyMap& contrast) {
+    if (contrast.values.empty()) {
+        return std::nullopt;
+    }
+    const auto [least, most] = std::minmax_element(contrast.values.begin(), contrast.values.end());
+    if (*most - *least < minimumBorderContrast) {
+        return std::nullopt; // one colour all over: nothing stands apart
+    }
+    const auto regions = regionsAbove(contrast, otsuThreshold(contrast.values, *least, *most));
+    if (regions.empty()) {
+        return std::nullopt;
+    }
+    return regions.front();
+}
+
 std::vector<SalientObject> salientObjects(const std::vector<DetectedObject>& objects,
-                                          const SaliencyMap& map) {
+                                          const SaliencyMap& map,
+                                          const std::optional<Box>& subject) {
     std::vector<SalientObject> salient;
     for (const auto& object : objects) {
         const double confidence = (object.confidence + attention(map, object.box)) / 2;
@@ -150,6 +240,11 @@ std::vector<SalientObject> salientObjects(const std::vector<DetectedObject>& obj
                 {static_cast<float>(mapRegionWeight * attention(map, region)),
                  detectorRectFromTopLeft(region[0], region[1], region[2], region[3])});
         }
+    }
+    if (subject) {
+        const auto& b = *subject;
+        salient.push_back({static_cast<float>(mapRegionWeight * attention(map, b)),
+                           detectorRectFromTopLeft(b[0], b[1], b[2], b[3])});
     }
     return salient;
 }

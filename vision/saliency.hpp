@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vision/bitmap.hpp"
 #include "vision/geometry.hpp"
 #include "vision/object_detection.hpp"
 
@@ -32,12 +33,30 @@ double attention(const SaliencyMap& map, const Box& b);
 // dropped. Largest first.
 std::vector<Box> salientRegions(const SaliencyMap& map, double share = 0.5);
 
+// How far each cell of a small picture of the photo (`grid`) is in colour from the photo's
+// border: the distance to the borderColourShare-th nearest of the outermost cells' colours
+// (RGB), so that a subject touching the border over a short stretch does not pass for
+// background. Nothing for a grid under 3 x 3.
+inline constexpr int subjectGridSide = 64;
+inline constexpr double borderColourShare = 0.2;
+SaliencyMap borderContrast(const Bitmap& grid);
+
+// The subject of an object photo (an apple filling the frame, a box on a dark table) by
+// its colours against the border: the largest region (8-connected, at least 1 % of the
+// map) of cells whose border contrast is above the threshold that best splits the cells in
+// two (Otsu's). The spectral residual map sees the edges and small details of a large
+// object, not the object. Nothing when the contrast spans less than minimumBorderContrast.
+inline constexpr double minimumBorderContrast = 24.0;
+std::optional<Box> subjectAgainstBorder(const SaliencyMap& contrast);
+
 // The photo's salient objects: first every object the detector found (its order), each with
 // the mean of its detector confidence and its attention; then the salient blobs of the map
-// that no detected object already covers, with 0.6 of their attention, because a blob of a
-// contrast map is only a guess at an object.
+// that no detected object already covers, and the subject against the border when there is
+// one, each with 0.6 of their attention, because a region of a contrast map is only a guess
+// at an object.
 std::vector<SalientObject> salientObjects(const std::vector<DetectedObject>& objects,
-                                          const SaliencyMap& map);
+                                          const SaliencyMap& map,
+                                          const std::optional<Box>& subject = std::nullopt);
 
 // The most confident object's box; a later object replaces the best only when strictly
 // more confident, so ties keep the earlier. Nothing for no objects.

@@ -40,6 +40,7 @@ struct FakeSteps {
     bool rectanglesFail = false, descriptorFails = false, evidenceFails = false;
 
     int saliencyCalls = 0, cardPhotoCalls = 0, rectangleCalls = 0, evidenceCalls = 0;
+    std::vector<bool> askedAsObjectPhoto;
     std::vector<DetectorRect> descriptorFaces;
     std::vector<std::pair<int, int>> cropSizes;
 
@@ -63,8 +64,9 @@ struct FakeSteps {
             }
             return bodies;
         };
-        s.saliency = [this] {
+        s.saliency = [this](bool objectPhoto) {
             ++saliencyCalls;
+            askedAsObjectPhoto.push_back(objectPhoto);
             if (saliencyFails) {
                 throw std::runtime_error("saliency broken");
             }
@@ -122,6 +124,30 @@ TEST(Analysis, PhotoWithNothingHasEmptyListsFocusAndEvidenceButNoErrors) {
     EXPECT_EQ(result["accessory_labels"], (nlohmann::json{{"boot", 0.7}}));
     EXPECT_EQ(result["close_hand"], false);
     EXPECT_EQ(result.size(), 7u);
+    EXPECT_EQ(fake.askedAsObjectPhoto, std::vector<bool>{true});
+}
+
+// Only a photo without people looks for its subject against the border: with people, the
+// border's contrast takes in the person and the scene around them alike.
+TEST(Analysis, AnObjectPhotoHasNoFaceAndNoBody) {
+    struct Case {
+        const char* what;
+        bool face, body, objectPhoto;
+    };
+    const Case cases[] = {{"nothing found", false, false, true},
+                          {"a small face", true, false, false},
+                          {"a body without a face", false, true, false}};
+    for (const auto& c : cases) {
+        FakeSteps fake;
+        if (c.face) {
+            fake.faces = {detectorRectFromTopLeft(0.7, 0.7, 0.05, 0.05)};
+        }
+        if (c.body) {
+            fake.bodies = {body({{"rightWrist", {0.6, 0.7, 0.9}}})};
+        }
+        fake.run();
+        EXPECT_EQ(fake.askedAsObjectPhoto, std::vector<bool>{c.objectPhoto}) << c.what;
+    }
 }
 
 TEST(Analysis, ListsTextFaceAndBodyFailuresInOrderAndKeepsOthersSilent) {

@@ -35,6 +35,13 @@ def inside(point, box):
     return box[0] <= point[0] <= box[0] + box[2] and box[1] <= point[1] <= box[1] + box[3]
 
 
+def iou(a, b):
+    w = min(a[0] + a[2], b[0] + b[2]) - max(a[0], b[0])
+    h = min(a[1] + a[3], b[1] + b[3]) - max(a[1], b[1])
+    common = max(w, 0) * max(h, 0)
+    return common / (a[2] * a[3] + b[2] * b[3] - common)
+
+
 def vips(*arguments):
     subprocess.run(["vips", *arguments], check=True, capture_output=True)
 
@@ -110,6 +117,19 @@ class AnalyzeTest(unittest.TestCase):
                 labels = result["accessory_labels"]
                 self.assertLessEqual(set(labels), LABEL_SET, labels)
                 self.assertTrue(all(0 <= v <= 1 for v in labels.values()), labels)
+
+    def test_focus_holds_the_object_of_an_object_photo(self):
+        # Objects filling the frame: the detector sees none of them (or takes a patch of the
+        # box for a person) and the contrast map sees their details; the focus must hold the
+        # object itself. Bounds of the outlines traced in vision/eval/mask_real.json.
+        objects = {"apple.jpg": [0.078, 0.012, 0.824, 0.975],
+                   "box.png": [0.006, 0.013, 0.981, 0.973]}
+        for name, where in objects.items():
+            with self.subTest(photo=name):
+                result = analyze(vision_photos.opencv_photo(name))
+                self.assertEqual(result["faces"], [])
+                self.assertIn("focus", result)
+                self.assertGreaterEqual(iou(result["focus"], where), 0.7, result["focus"])
 
     def test_name_card_held_low_in_a_full_length_shot(self):
         # A tall frame with the footballer at the top (a small face high up) and a name card

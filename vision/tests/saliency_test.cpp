@@ -2,6 +2,7 @@
 #include "vision/saliency.hpp"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace modaro::vision {
 namespace {
@@ -66,6 +67,77 @@ TEST(Saliency, DetectedObjectsComeFirstAndBlobsTheyCoverAreDropped) {
     // The mug, detected and standing out, is the focus.
     expectBox(*focusOf(salient), objects[0].box);
     EXPECT_TRUE(salientObjects({}, mapWith({})).empty());
+}
+
+// A 40 x 40 grid of `background` with blocks (x0, y0, x1, y1, half-open) of `colour`.
+Bitmap
+gridWith(std::array<std::uint8_t, 3> background,
+         const std::vector<std::pair<std::array<int, 4>, std::array<std::uint8_t, 3>>>& blocks) {
+    Bitmap grid{40, 40, {}};
+    for (int i = 0; i < 40 * 40; ++i) {
+        grid.rgb.insert(grid.rgb.end(), background.begin(), background.end());
+    }
+    for (const auto& [b, colour] : blocks) {
+        for (int y = b[1]; y < b[3]; ++y) {
+            for (int x = b[0]; x < b[2]; ++x) {
+                std::copy(colour.begin(), colour.end(), grid.rgb.begin() + (y * 40 + x) * 3);
+            }
+        }
+    }
+    return grid;
+}
+
+TEST(Saliency, SubjectAgainstTheBorderIsTheLargestRegionUnlikeTheBordersColours) {
+    const std::array<std::uint8_t, 3> cloth{90, 120, 60}, apple{190, 40, 30};
+    const std::array<std::uint8_t, 3> pencil{220, 200, 60}, black{10, 10, 10};
+    const std::array<std::uint8_t, 3> card{200, 200, 200}, print{60, 60, 60};
+    struct Case {
+        const char* what;
+        Bitmap grid;
+        std::optional<Box> subject;
+    };
+    const Case cases[] = {
+        {"an apple on cloth", gridWith(cloth, {{{8, 6, 32, 36}, apple}}),
+         Box{0.2, 0.15, 0.6, 0.75}},
+        // The pencil along the bottom is a fifth of the border: still border.
+        {"an apple on cloth and a pencil",
+         gridWith(cloth, {{{0, 36, 40, 40}, pencil}, {{8, 6, 32, 36}, apple}}),
+         Box{0.2, 0.15, 0.6, 0.75}},
+        // It stands on the bottom edge over a tenth of the border: still the subject.
+        {"an apple cut by the bottom edge", gridWith(cloth, {{{10, 10, 26, 40}, apple}}),
+         Box{0.25, 0.25, 0.4, 0.75}},
+        // A greyscale box filling the frame, its print inside: the whole box.
+        {"a grey box on black", gridWith(black, {{{1, 1, 39, 39}, card}, {{20, 5, 35, 30}, print}}),
+         Box{0.025, 0.025, 0.95, 0.95}},
+        {"the larger of two objects",
+         gridWith(cloth, {{{4, 4, 12, 12}, apple}, {{20, 16, 36, 36}, apple}}),
+         Box{0.5, 0.4, 0.4, 0.5}},
+        {"one colour all over", gridWith(cloth, {}), std::nullopt},
+        {"a faint change only", gridWith(cloth, {{{8, 8, 30, 30}, {100, 130, 70}}}), std::nullopt},
+        {"a speck under 1 % of the picture", gridWith(cloth, {{{8, 8, 11, 11}, apple}}),
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto subject = subjectAgainstBorder(borderContrast(c.grid));
+        ASSERT_EQ(subject.has_value(), c.subject.has_value()) << c.what;
+        if (subject) {
+            SCOPED_TRACE(c.what);
+            expectBox(*subject, *c.subject);
+        }
+    }
+    EXPECT_TRUE(borderContrast(Bitmap{2, 2, std::vector<std::uint8_t>(12, 0)}).values.empty());
+}
+
+TEST(Saliency, TheSubjectAgainstTheBorderComesLastAtAGuessWeight) {
+    const auto map = mapWith({{10, 2, 16, 8}});
+    const std::vector<DetectedObject> objects{{"Person", 0.39f, Box{0.5, 0.3, 0.3, 0.4}}};
+    const Box subject{0.05, 0.05, 0.9, 0.9};
+    const auto salient = salientObjects(objects, map, subject);
+    ASSERT_EQ(salient.size(), 2u) << "the blob is covered by the detected object";
+    expectBox(box(salient[1].rect), subject);
+    EXPECT_NEAR(salient[1].confidence, 0.6 * attention(map, subject), 1e-6);
+    // It holds the whole blob, and so beats a doubtful detection of a part of it.
+    expectBox(*focusOf(salient), subject);
 }
 
 Quad square(double left, double top, double side) {
