@@ -164,4 +164,17 @@ Affine regionTransform(double left, double top, double width, double height, int
     return Affine{width / outWidth, 0, left, 0, height / outHeight, top};
 }
 
+bool isGreyscale(const Bitmap& picture, int tolerance) {
+    const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
+    if (pixels == 0 || picture.rgb.size() < pixels * 3) {
+        return false;
+    }
+    std::size_t coloured = 0;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const int r = picture.rgb[i * 3], g = picture.rgb[i * 3 + 1], b = picture.rgb[i * 3 + 2];
+        coloured += std::max({r, g, b}) - std::min({r, g, b}) > tolerance;
+    }
+    return coloured <= (1 - greyPixelShare) * static_cast<double>(pixels);
+}
+
 } // namespace modaro::vision

@@ -43,6 +43,13 @@ Bitmap warp(const Bitmap& source, const Affine& outputToSource, int width, int h
 // last row or column is dropped).
 Bitmap halved(const Bitmap& source);
 
+// Whether the picture has no colour to speak of: every channel within `tolerance` of the
+// others in at least greyPixelShare of its pixels (a greyscale photo, or one saved in
+// colour with a little chroma noise).
+inline constexpr int greyTolerance = 3;
+inline constexpr double greyPixelShare = 0.99;
+bool isGreyscale(const Bitmap& picture, int tolerance = greyTolerance);
+
 // The affine map that shows the source rectangle (left, top, width, height in source
 // pixels) in an output of outWidth x outHeight pixels.
 Affine regionTransform(double left, double top, double width, double height, int outWidth,

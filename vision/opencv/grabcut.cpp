@@ -2,6 +2,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 namespace modaro::vision {
 
@@ -34,6 +35,23 @@ TrimapLabel fromOpenCv(std::uint8_t value) {
     }
 }
 
+// A greyscale picture's three channels for GrabCut: grey level, local mean, local contrast.
+cv::Mat greyAndTexture(const cv::Mat& bgr) {
+    cv::Mat grey, level, mean, meanOfSquares;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    grey.convertTo(level, CV_32F);
+    const cv::Size window(textureWindow, textureWindow);
+    cv::blur(level, mean, window);
+    cv::blur(level.mul(level), meanOfSquares, window);
+    cv::Mat deviation;
+    cv::sqrt(cv::max(meanOfSquares - mean.mul(mean), 0), deviation);
+    cv::Mat mean8, deviation8, features;
+    mean.convertTo(mean8, CV_8U);
+    deviation.convertTo(deviation8, CV_8U, textureContrastGain);
+    cv::merge(std::vector<cv::Mat>{grey, mean8, deviation8}, features);
+    return features;
+}
+
 } // namespace
 
 std::optional<Trimap> grabCut(const Bitmap& picture, const Trimap& trimap, int rounds) {
@@ -45,6 +63,9 @@ std::optional<Trimap> grabCut(const Bitmap& picture, const Trimap& trimap, int r
                       const_cast<std::uint8_t*>(picture.rgb.data()));
     cv::Mat bgr;
     cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    if (isGreyscale(picture)) {
+        bgr = greyAndTexture(bgr);
+    }
     cv::Mat mask(picture.height, picture.width, CV_8UC1);
     for (int y = 0; y < picture.height; ++y) {
         auto* row = mask.ptr<std::uint8_t>(y);

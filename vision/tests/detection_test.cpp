@@ -153,6 +153,33 @@ TEST(Alignment, RecoversAKnownSimilarity) {
     EXPECT_FALSE(fivePoints(std::vector<Point2>(67)).has_value());
 }
 
+TEST(Bitmap, GreyscaleHasNoColourToSpeakOf) {
+    // 20 x 10 pixels of grey level 100, then `coloured` of them given the chroma `offset`.
+    const auto picture = [](int coloured, int offset) {
+        Bitmap p{20, 10, std::vector<std::uint8_t>(600, 100)};
+        for (int i = 0; i < coloured; ++i) {
+            p.rgb[i * 3] = static_cast<std::uint8_t>(100 + offset);
+        }
+        return p;
+    };
+    struct Case {
+        const char* what;
+        Bitmap picture;
+        bool grey;
+    };
+    const Case cases[] = {
+        {"grey levels only", picture(0, 0), true},
+        {"chroma noise within the tolerance everywhere", picture(200, greyTolerance), true},
+        {"colour everywhere", picture(200, greyTolerance + 1), false},
+        {"colour in 1 % (2 pixels)", picture(2, 40), true},
+        {"colour in 1.5 % (3 pixels)", picture(3, 40), false},
+        {"no pixels", Bitmap{}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isGreyscale(c.picture), c.grey) << c.what;
+    }
+}
+
 // Resizes and crops take a faster path of their own; a shear too small to move any sample
 // sends the same map through the general path, which must give the very same pixels.
 TEST(Warp, ResizesMatchTheGeneralPath) {
