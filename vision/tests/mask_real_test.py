@@ -27,7 +27,9 @@ NO_SUBJECT = "没有找到可分离的主体"
 CASES = [
     ("coffee", 0.85),           # subject mode kept 1 %: a few specks of the spoon
     ("apple", 0.9),             # refused although the subject is obvious
-    ("apple greyscale", 0.7),   # a greyscale copy of a photo that works
+    ("apple greyscale", 0.9),   # a greyscale copy of a photo that works (0.75 on grey
+                                # levels alone, and ten times as slow)
+    ("box", 0.75),              # greyscale, fills the frame: refused, then 0.40
 ]
 
 
