@@ -182,9 +182,12 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
                                 const std::function<Script(const std::string&)>& scriptOf) {
     CombinedReading combined{first.text, 0, first.unread};
     const bool sureLine = second.confidence >= rules.minimumConfidence;
-    // Ink the first left unread is a character it surely missed: a character of the second
-    // reading sure of itself fills it even in a line the second read poorly as a whole.
-    if (!sureLine && (first.unread == 0 || second.confidence < rules.minimumForUnread)) {
+    // Ink the first left unread is a character it surely missed, and a Traditional line may
+    // hold characters the first cannot name: there a character of the second reading sure
+    // of itself counts even in a line the second read poorly as a whole (a roster row whose
+    // names it misreads).
+    if (second.confidence < rules.minimumForUnread ||
+        (!sureLine && first.unread == 0 && first.script == LineScript::other)) {
         return combined;
     }
     const auto ours = codePoints(first.text);
@@ -223,6 +226,9 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
     // reading it was unsure of.
     const bool wideLine =
         std::any_of(ours.begin(), ours.end(), [](const auto& c) { return isWideCharacter(c); });
+    const auto sureOfItself = [&](std::size_t j) {
+        return wideLine && theirConfidence[j] >= rules.sureCharacter;
+    };
     combined.text.clear();
     std::size_t i = 0, j = 0;
     for (const Step step : alignment(ours, theirs)) {
@@ -232,7 +238,8 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
             ++j;
             break;
         case Step::replace:
-            if (sureLine && mayReplace(i) && (unknownToFirst(theirs[j]) || traditionalFor(i, j))) {
+            if ((sureLine || (first.script != LineScript::other && sureOfItself(j))) &&
+                mayReplace(i) && (unknownToFirst(theirs[j]) || traditionalFor(i, j))) {
                 combined.text += theirs[j];
                 ++combined.taken;
             } else {
@@ -243,8 +250,7 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
             break;
         case Step::insert:
             if (isWideCharacter(theirs[j]) &&
-                ((combined.stillUnread > 0 &&
-                  (sureLine || (wideLine && theirConfidence[j] >= rules.sureCharacter))) ||
+                ((combined.stillUnread > 0 && (sureLine || sureOfItself(j))) ||
                  (sureLine && unknownToFirst(theirs[j])))) {
                 combined.text += theirs[j];
                 ++combined.taken;

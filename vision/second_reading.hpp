@@ -73,9 +73,10 @@ struct SecondReadingRules {
     // A second reading less sure than this is not taken. Tesseract's line confidence is
     // about 0.55 to 0.9 on correct readings of names in Traditional rosters.
     float minimumConfidence = 0.5f;
-    // A character of the second reading this sure of itself fills unread ink even from a
-    // line read with less than `minimumConfidence` (but at least `minimumForUnread`), and
-    // replaces a wide character of a Traditional line the first was unsure of.
+    // A character of the second reading this sure of itself fills unread ink, and stands
+    // in a (leaning) Traditional line, even from a line read with less than
+    // `minimumConfidence` (but at least `minimumForUnread`); and it replaces a wide
+    // character of a Traditional line the first was unsure of.
     float sureCharacter = 0.95f;
     float minimumForUnread = 0.25f;
 };

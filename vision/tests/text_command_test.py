@@ -154,6 +154,14 @@ class TextCommandTest(unittest.TestCase):
         for expected in ("舞蹈隊", "籃球隊", "陳志強", "合唱團"):
             self.assertIn(expected, texts)
         self.assertTrue("宋韋廷" in texts or "巫韋廷" in texts, texts)
+        # Whole rows as single lines, which the second recogniser reads poorly as a whole
+        # but for the characters it is sure of.
+        rows = os.path.join(self.folder, "traditional-rows.jpg")
+        render_cells(rows, [(tc, 100, 120, "試裝名單 第2組"), (tc, 100, 260, "1 宋韋廷 舞蹈隊"),
+                            (tc, 100, 400, "2 巫韋廷 籃球隊"), (tc, 100, 540, "3 陳志強 合唱團")])
+        compact = "\n".join(r["text"].replace(" ", "") for r in read("roster-text", rows))
+        for expected in ("舞蹈隊", "籃球隊", "陳志強合唱團"):
+            self.assertIn(expected, compact)
         # Simplified and Traditional rows on one page: each row keeps its own script.
         mixed = os.path.join(self.folder, "mixed-scripts.jpg")
         render_cells(mixed, [(sc, 100, 120, "试装名单 Fitting Roster"),

@@ -545,6 +545,14 @@ TEST(SecondReading, ATraditionalLineTakesTraditionalFormsForSimplifiedOnes) {
          {"傳嘉慧", 0.76f, {0.94f, 0.99f, 0.97f}},
          "傅嘉慧"},
         {firstReading("實儀", other, {0.52f, 0.87f}), {"寶儀", 0.9f, {0.99f, 0.99f}}, "實儀"},
+        // A row the second read poorly as a whole (its names) still gives what it is sure
+        // of in a Traditional line: 籃 and 隊, not 違 for 章.
+        {firstReading("2 巫章廷篮球隧", traditional, {1.0f, 0.99f, 0.87f, 0.94f, 0.64f}),
+         {"2紗違往 籃球隊", 0.45f, {0.98f, 0.85f, 0.69f, 0.79f, 0.99f, 0.99f, 0.99f}},
+         "2 巫章廷籃球隊"},
+        {firstReading("2 巫章廷篮球隧", other, {1.0f, 0.99f, 0.87f, 0.94f, 0.64f}),
+         {"2紗違往 籃球隊", 0.45f, {0.98f, 0.85f, 0.69f, 0.79f, 0.99f, 0.99f, 0.99f}},
+         "2 巫章廷篮球隧"},
         {firstReading("實儀", traditional, {0.95f, 0.87f}), {"寶儀", 0.9f, {0.99f, 0.99f}}, "實儀"},
     };
     for (const auto& c : cases) {
