@@ -58,29 +58,35 @@ ScriptCount scriptCount(const std::string& text,
     return count;
 }
 
-bool readsAsTraditional(const ScriptCount& line, const ScriptCount& page, int mixedSimplified) {
+LineScript lineScript(const ScriptCount& line, const ScriptCount& page, int mixedSimplified) {
     // The first recogniser leans to Simplified forms: it reads many Traditional characters
     // as their Simplified forms, and a Simplified character as a Traditional-only one
     // rarely. So a Traditional-only character it emits weighs as two Simplified-only ones.
-    const auto traditional = [](const ScriptCount& count) {
-        return 2 * count.traditional > count.simplified;
-    };
-    if (traditional(line)) {
-        return true;
+    if (2 * line.traditional > line.simplified) {
+        return LineScript::traditional;
     }
-    return traditional(page) && line.simplified <= mixedSimplified;
+    // On a page of Traditional text the Simplified forms are misreadings, however many a
+    // line holds. A page of both scripts (Simplified and Traditional rows of one roster)
+    // holds about as many of each.
+    if (2 * page.traditional > 3 * page.simplified) {
+        return LineScript::traditional;
+    }
+    if (2 * page.traditional > page.simplified && line.simplified <= mixedSimplified) {
+        return LineScript::leaningTraditional;
+    }
+    return LineScript::other;
 }
 
-bool wantsSecondReading(const FirstReading& first, const SecondReadingRules& rules,
-                        const std::function<Script(const std::string&)>& scriptOf) {
+bool wantsSecondReading(const FirstReading& first, const SecondReadingRules& rules) {
     if (first.unread > 0) {
         return true;
     }
-    if (first.traditional && scriptOf && scriptCount(first.text, scriptOf).simplified > 0) {
-        return true;
-    }
+    // The first recogniser reads a Traditional character its dictionary lacks as a
+    // look-alike it knows, often with full confidence (隊 as 隧, 韋 as 章), so every
+    // Traditional line with Chinese in it is read again.
     return std::any_of(first.characters.begin(), first.characters.end(), [&](const auto& c) {
-        return isWideCharacter(c.text) && c.probability < rules.unsureWide;
+        return isWideCharacter(c.text) &&
+               (first.script != LineScript::other || c.probability < rules.unsureWide);
     });
 }
 
@@ -137,6 +143,37 @@ std::vector<Step> alignment(const std::vector<std::string>& from,
     return steps;
 }
 
+// Each character's own confidence in the second reading, where the reader gives one per
+// character that is not white space; the line's confidence otherwise.
+std::vector<float> characterConfidences(const std::vector<std::string>& points,
+                                        const SecondReader::Reading& second) {
+    std::vector<float> confidences(points.size(), second.confidence);
+    const auto nonSpace =
+        std::count_if(points.begin(), points.end(), [](const auto& c) { return !isSpace(c); });
+    if (static_cast<std::size_t>(nonSpace) != second.characterConfidences.size()) {
+        return confidences;
+    }
+    for (std::size_t j = 0, k = 0; j < points.size(); ++j) {
+        if (!isSpace(points[j])) {
+            confidences[j] = second.characterConfidences[k++];
+        }
+    }
+    return confidences;
+}
+
+// The first recogniser's probability of each character of its text (1 for the spaces it
+// put back).
+std::vector<float> characterProbabilities(const std::vector<std::string>& points,
+                                          const FirstReading& first) {
+    std::vector<float> probabilities(points.size(), 1.0f);
+    for (std::size_t i = 0, k = 0; i < points.size() && k < first.characters.size(); ++i) {
+        if (points[i] == first.characters[k].text) {
+            probabilities[i] = first.characters[k++].probability;
+        }
+    }
+    return probabilities;
+}
+
 } // namespace
 
 CombinedReading combineReadings(const FirstReading& first, const SecondReader::Reading& second,
@@ -144,20 +181,53 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
                                 const SecondReadingRules& rules,
                                 const std::function<Script(const std::string&)>& scriptOf) {
     CombinedReading combined{first.text, 0, first.unread};
-    if (second.confidence < rules.minimumConfidence) {
+    const bool sureLine = second.confidence >= rules.minimumConfidence;
+    // Ink the first left unread is a character it surely missed, and a Traditional line may
+    // hold characters the first cannot name: there a character of the second reading sure
+    // of itself counts even in a line the second read poorly as a whole (a roster row whose
+    // names it misreads).
+    if (second.confidence < rules.minimumForUnread ||
+        (!sureLine && first.unread == 0 && first.script == LineScript::other)) {
         return combined;
     }
     const auto ours = codePoints(first.text);
     const auto theirs = codePoints(second.text);
+    const auto theirConfidence = characterConfidences(theirs, second);
+    const auto ourProbability = characterProbabilities(ours, first);
     const auto unknownToFirst = [&](const std::string& c) {
         return isWideCharacter(c) && !inFirstDictionary(c);
     };
+    const auto scriptOfCharacter = [&](const std::string& c) {
+        return scriptOf ? scriptOf(c) : Script::unknown;
+    };
+    const auto unsure = [&](std::size_t i) {
+        return ourProbability[i] < rules.unsureWide;
+    };
+    // A Simplified-only character the first was sure of stays, unless the line is surely
+    // Traditional: on a page of both scripts it is a Simplified row's own (队 of 舞蹈队,
+    // though the second reads 隊).
+    const auto mayReplace = [&](std::size_t i) {
+        return first.script == LineScript::traditional ||
+               scriptOfCharacter(ours[i]) != Script::simplified || unsure(i);
+    };
     // In a Traditional line, a Simplified-only character is the first's stand-in for the
-    // Traditional one it cannot name or mistook.
-    const auto traditionalFor = [&](const std::string& ours, const std::string& theirs) {
-        return first.traditional && scriptOf && isWideCharacter(theirs) &&
-               scriptOf(ours) == Script::simplified && scriptOf(theirs) != Script::simplified &&
-               scriptOf(theirs) != Script::unknown;
+    // Traditional one it cannot name or mistook; and a wide character the first was unsure
+    // of gives way to a different one the second is sure of (寶 read as 實).
+    const auto traditionalFor = [&](std::size_t i, std::size_t j) {
+        const Script theirScript = scriptOfCharacter(theirs[j]);
+        if (first.script == LineScript::other || !isWideCharacter(theirs[j]) ||
+            theirScript == Script::simplified || theirScript == Script::unknown) {
+            return false;
+        }
+        return scriptOfCharacter(ours[i]) == Script::simplified ||
+               (isWideCharacter(ours[i]) && unsure(i) && theirConfidence[j] >= rules.sureCharacter);
+    };
+    // A line the first read no Chinese in (a lone number) takes no Chinese from a second
+    // reading it was unsure of.
+    const bool wideLine =
+        std::any_of(ours.begin(), ours.end(), [](const auto& c) { return isWideCharacter(c); });
+    const auto sureOfItself = [&](std::size_t j) {
+        return wideLine && theirConfidence[j] >= rules.sureCharacter;
     };
     combined.text.clear();
     std::size_t i = 0, j = 0;
@@ -168,7 +238,8 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
             ++j;
             break;
         case Step::replace:
-            if (unknownToFirst(theirs[j]) || traditionalFor(ours[i], theirs[j])) {
+            if ((sureLine || (first.script != LineScript::other && sureOfItself(j))) &&
+                mayReplace(i) && (unknownToFirst(theirs[j]) || traditionalFor(i, j))) {
                 combined.text += theirs[j];
                 ++combined.taken;
             } else {
@@ -179,7 +250,8 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
             break;
         case Step::insert:
             if (isWideCharacter(theirs[j]) &&
-                (combined.stillUnread > 0 || unknownToFirst(theirs[j]))) {
+                ((combined.stillUnread > 0 && (sureLine || sureOfItself(j))) ||
+                 (sureLine && unknownToFirst(theirs[j])))) {
                 combined.text += theirs[j];
                 ++combined.taken;
                 combined.stillUnread = std::max(0, combined.stillUnread - 1);

@@ -21,6 +21,9 @@ public:
     struct Reading {
         std::string text;
         float confidence = 0; // 0 to 1
+        // Each character's own confidence (0 to 1), one per character of `text` that is not
+        // white space, in order; empty when the reader gives none.
+        std::vector<float> characterConfidences;
     };
     virtual ~SecondReader() = default;
     virtual std::optional<Reading> read(const Bitmap& line) const = 0;
@@ -36,13 +39,23 @@ struct ScriptCount {
 ScriptCount scriptCount(const std::string& text,
                         const std::function<Script(const std::string&)>& scriptOf);
 
-// Whether a line is Traditional Chinese. The first recogniser reads a Traditional character
-// its dictionary lacks as the Simplified form when it can (吳 as 吴), so a line of a
-// Traditional page counts as Traditional unless it holds more than `mixedSimplified`
-// Simplified-only characters (a Simplified row of a mixed roster); alone, a line is
-// Traditional when it holds more than half as many Traditional-only as Simplified-only
-// characters. Pages are weighed the same way.
-bool readsAsTraditional(const ScriptCount& line, const ScriptCount& page, int mixedSimplified = 1);
+// Whether a line is Traditional Chinese, and how surely.
+enum class LineScript {
+    other,
+    // A line of a page leaning Traditional that holds at most `mixedSimplified`
+    // Simplified-only characters: its Simplified forms the first was sure of stay.
+    leaningTraditional,
+    // Simplified forms in it are misreadings.
+    traditional,
+};
+// A line is Traditional by its own characters when it holds more than half as many
+// Traditional-only as Simplified-only ones (the first recogniser reads a Traditional
+// character its dictionary lacks as the Simplified form when it can, 吳 as 吴); any line of
+// a page holding more than one and a half times as many Traditional-only as Simplified-only
+// characters is Traditional too. A page of both scripts (a roster of Simplified and
+// Traditional rows) holds about as many of each: there, a line without Traditional-only
+// characters leans Traditional at most.
+LineScript lineScript(const ScriptCount& line, const ScriptCount& page, int mixedSimplified = 1);
 
 // The first recogniser's reading of one line, as the second-reading rules see it.
 struct FirstReading {
@@ -50,7 +63,7 @@ struct FirstReading {
     std::string text;
     int unread = 0; // characters' worth of ink nothing was emitted for
     // Whether the line is Traditional Chinese, so that Simplified forms in it are misreadings.
-    bool traditional = false;
+    LineScript script = LineScript::other;
 };
 
 struct SecondReadingRules {
@@ -60,12 +73,17 @@ struct SecondReadingRules {
     // A second reading less sure than this is not taken. Tesseract's line confidence is
     // about 0.55 to 0.9 on correct readings of names in Traditional rosters.
     float minimumConfidence = 0.5f;
+    // A character of the second reading this sure of itself fills unread ink, and stands
+    // in a (leaning) Traditional line, even from a line read with less than
+    // `minimumConfidence` (but at least `minimumForUnread`); and it replaces a wide
+    // character of a Traditional line the first was unsure of.
+    float sureCharacter = 0.95f;
+    float minimumForUnread = 0.25f;
 };
 
 // Whether a line is read again: it has unread ink, a wide character the first recogniser
-// was unsure of, or, in a Traditional line, a Simplified-only character.
-bool wantsSecondReading(const FirstReading& first, const SecondReadingRules& rules = {},
-                        const std::function<Script(const std::string&)>& scriptOf = {});
+// was unsure of, or it is a (leaning) Traditional line holding a wide character.
+bool wantsSecondReading(const FirstReading& first, const SecondReadingRules& rules = {});
 
 // The line as both readings give it: the two texts aligned character by character (fewest
 // edits), the first reading's characters kept except where the first could not have read

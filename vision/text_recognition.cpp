@@ -90,7 +90,9 @@ void combineWithSecond(PendingLine& pending, const std::vector<Bitmap>& pictures
         return;
     }
     const auto combined = combineReadings(
-        pending.first, {withoutSpacesBetweenWide(pending.again->text), pending.again->confidence},
+        pending.first,
+        {withoutSpacesBetweenWide(pending.again->text), pending.again->confidence,
+         pending.again->characterConfidences},
         [&](const std::string& c) { return classes.holds(c); }, rules, scriptOf);
     if (combined.taken > 0) {
         pending.line.text = combined.text;
@@ -102,7 +104,7 @@ void combineWithSecond(PendingLine& pending, const std::vector<Bitmap>& pictures
 
 // Lines with unread ink or unsure wide characters are read again first. Then, when the
 // page holds Chinese, each line's script is judged with the page's (the readings so far),
-// and Traditional lines with Simplified-only characters are read again too.
+// and Traditional lines with Chinese in them are read again too.
 void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pictures,
                const SecondReader& second, const CharacterList& classes,
                const SecondReadingRules& rules) {
@@ -129,8 +131,8 @@ void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pic
         page.simplified += count.simplified;
     }
     for (auto& p : pending) {
-        p.first.traditional = readsAsTraditional(scriptCount(p.line.text, scriptOf), page);
-        if (p.first.traditional && wantsSecondReading(p.first, rules, scriptOf)) {
+        p.first.script = lineScript(scriptCount(p.line.text, scriptOf), page);
+        if (p.first.script != LineScript::other && wantsSecondReading(p.first, rules)) {
             combineWithSecond(p, pictures, second, classes, rules, scriptOf);
         }
     }

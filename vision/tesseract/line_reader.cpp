@@ -2,6 +2,7 @@
 
 #include <array>
 #include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
 #include <vector>
 
 namespace modaro::vision {
@@ -11,6 +12,14 @@ namespace {
 // Tesseract finds a line's edges better with a margin around the ink: this many pixels of
 // the line's own background on every side.
 constexpr int margin = 12;
+
+// The local threshold's window, in inches at the 300 dots per inch a line picture is given:
+// 24 pixels, half the line's height (tesseract's own third of an inch, 100 pixels, takes in
+// the whole line and loses it again).
+constexpr const char* localWindowInches = "0.08";
+
+// A reading less sure than this is tried again with the other threshold.
+constexpr float poorReading = 0.5f;
 
 // The mean colour of the line picture's top and bottom rows, which lie between lines.
 std::array<std::uint8_t, 3> backgroundColour(const Bitmap& line) {
@@ -49,6 +58,27 @@ Bitmap withMargin(const Bitmap& line) {
 struct TextDeleter {
     void operator()(char* text) const { delete[] text; }
 };
+
+// Each recognised character's own confidence (0 to 1), in reading order.
+std::vector<float> characterConfidences(tesseract::TessBaseAPI& api) {
+    std::vector<float> confidences;
+    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it) {
+        return confidences;
+    }
+    do {
+        const std::unique_ptr<char, TextDeleter> symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+        if (!symbol) {
+            continue;
+        }
+        // A symbol is one character of the text, even where it takes several code points.
+        const auto points = codePoints(symbol.get());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            confidences.push_back(it->Confidence(tesseract::RIL_SYMBOL) / 100.0f);
+        }
+    } while (it->Next(tesseract::RIL_SYMBOL));
+    return confidences;
+}
 
 } // namespace
 
@@ -106,16 +136,36 @@ std::optional<SecondReader::Reading> TesseractLineReader::read(const Bitmap& lin
         return std::nullopt;
     }
     const Bitmap framed = withMargin(line);
-    api->SetImage(framed.rgb.data(), framed.width, framed.height, 3, framed.width * 3);
-    // Line pictures carry no resolution; this one keeps tesseract from guessing (and saying so).
-    api->SetSourceResolution(300);
-    const std::unique_ptr<char, TextDeleter> text(api->GetUTF8Text());
-    if (!text) {
-        api->Clear();
-        return std::nullopt;
+    // Tesseract's global (Otsu) threshold loses some soft, grey line pictures entirely (a
+    // blurred name reads as nothing); its local (Sauvola) threshold reads those, so a line
+    // read poorly is read once more with it and the surer reading kept.
+    auto reading = readFramed(*api, framed, Threshold::global);
+    if (!reading || reading->confidence < poorReading) {
+        auto local = readFramed(*api, framed, Threshold::local);
+        if (local && (!reading || local->confidence > reading->confidence)) {
+            reading = std::move(local);
+        }
     }
-    Reading reading{text.get(), static_cast<float>(api->MeanTextConf()) / 100.0f};
-    api->Clear();
+    return reading;
+}
+
+std::optional<SecondReader::Reading> TesseractLineReader::readFramed(tesseract::TessBaseAPI& api,
+                                                                     const Bitmap& framed,
+                                                                     Threshold threshold) {
+    api.SetVariable("thresholding_method", threshold == Threshold::global ? "0" : "2");
+    api.SetVariable("thresholding_window_size", localWindowInches);
+    api.SetImage(framed.rgb.data(), framed.width, framed.height, 3, framed.width * 3);
+    // Line pictures carry no resolution; this one keeps tesseract from guessing (and saying so).
+    api.SetSourceResolution(300);
+    std::optional<Reading> reading;
+    if (api.Recognize(nullptr) == 0) {
+        const std::unique_ptr<char, TextDeleter> text(api.GetUTF8Text());
+        if (text) {
+            reading = Reading{text.get(), static_cast<float>(api.MeanTextConf()) / 100.0f,
+                              characterConfidences(api)};
+        }
+    }
+    api.Clear();
     return reading;
 }
 

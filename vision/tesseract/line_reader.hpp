@@ -34,6 +34,9 @@ private:
         bool unavailable = false;
     };
     static tesseract::TessBaseAPI* started(Engine& engine);
+    enum class Threshold { global, local };
+    static std::optional<Reading> readFramed(tesseract::TessBaseAPI& api, const Bitmap& framed,
+                                             Threshold threshold);
 
     mutable std::mutex mutex_;
     mutable Engine traditional_{"chi_tra", nullptr, false};

@@ -61,6 +61,14 @@ def render_surname_roster(path, font):
     subprocess.run(args + ["-quality", "92", path], check=True, capture_output=True)
 
 
+def render_cells(path, cells):
+    """Cells (font, x, baseline y, text) far enough apart to be read as lines of their own."""
+    args = [CONVERT, "-size", f"{WIDTH}x{HEIGHT}", "xc:white", "-pointsize", "44", "-fill", "#202020"]
+    for font, x, y, text in cells:
+        args += ["-font", font, "-annotate", f"+{x}+{y}", text]
+    subprocess.run(args + ["-quality", "90", path], check=True, capture_output=True)
+
+
 class TextCommandTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -132,6 +140,38 @@ class TextCommandTest(unittest.TestCase):
                 # as 襲), never without a surname.
                 read_whole = [s for s in SURNAMES if s + "家豪" in compact]
                 self.assertGreaterEqual(len(read_whole), 11, texts)
+
+    def test_traditional_look_alikes_and_simplified_rows_of_a_mixed_roster(self):
+        # 韋 and 隊 are missing from the first recogniser's dictionary, which reads them as
+        # sure look-alikes (章, 隧): only reading every Traditional line again finds them.
+        tc, sc = "Noto-Sans-CJK-TC", "Noto-Sans-CJK-SC"
+        traditional = os.path.join(self.folder, "traditional-look-alikes.jpg")
+        render_cells(traditional, [(tc, 100, 120, "試裝名單 第2組"),
+                                   (tc, 300, 260, "宋韋廷"), (tc, 900, 260, "舞蹈隊"),
+                                   (tc, 300, 400, "巫韋廷"), (tc, 900, 400, "籃球隊"),
+                                   (tc, 300, 540, "陳志強"), (tc, 900, 540, "合唱團")])
+        texts = [r["text"].replace(" ", "") for r in read("roster-text", traditional)]
+        for expected in ("舞蹈隊", "籃球隊", "陳志強", "合唱團"):
+            self.assertIn(expected, texts)
+        self.assertTrue("宋韋廷" in texts or "巫韋廷" in texts, texts)
+        # Whole rows as single lines, which the second recogniser reads poorly as a whole
+        # but for the characters it is sure of.
+        rows = os.path.join(self.folder, "traditional-rows.jpg")
+        render_cells(rows, [(tc, 100, 120, "試裝名單 第2組"), (tc, 100, 260, "1 宋韋廷 舞蹈隊"),
+                            (tc, 100, 400, "2 巫韋廷 籃球隊"), (tc, 100, 540, "3 陳志強 合唱團")])
+        compact = "\n".join(r["text"].replace(" ", "") for r in read("roster-text", rows))
+        for expected in ("舞蹈隊", "籃球隊", "陳志強合唱團"):
+            self.assertIn(expected, compact)
+        # Simplified and Traditional rows on one page: each row keeps its own script.
+        mixed = os.path.join(self.folder, "mixed-scripts.jpg")
+        render_cells(mixed, [(sc, 100, 120, "试装名单 Fitting Roster"),
+                             (sc, 300, 260, "喻秀兰"), (sc, 900, 260, "舞蹈队"),
+                             (tc, 300, 400, "陳志強"), (tc, 900, 400, "舞蹈隊"),
+                             (sc, 300, 540, "屈军"), (sc, 900, 540, "合唱团"),
+                             (tc, 300, 680, "葉俊傑"), (tc, 900, 680, "國中二年級")])
+        texts = [r["text"].replace(" ", "") for r in read("roster-text", mixed)]
+        for expected in ("喻秀兰", "舞蹈队", "陳志強", "舞蹈隊", "屈军", "合唱团", "葉俊傑", "國中二年級"):
+            self.assertIn(expected, texts)
 
     def test_card_regions_are_read_and_mapped_into_the_photo(self):
         # The band of the last line, then a blank region, then one that reaches past the

@@ -341,22 +341,29 @@ TEST(TextReading, UnreadInkLowersTheConfidenceByTheShareOfCharactersNamed) {
     EXPECT_FLOAT_EQ(confidenceWithUnread({}, 1), 0.0f);
 }
 
-TEST(SecondReading, LinesWithUnreadInkOrUnsureWideCharactersAreReadAgain) {
+TEST(SecondReading, LinesWithUnreadInkUnsureWideCharactersOrTraditionalChineseAreReadAgain) {
     struct Case {
         std::vector<DecodedCharacter> characters;
         int unread;
+        LineScript script;
         bool wanted;
     };
+    const std::vector<DecodedCharacter> sure{{"章", 1, 1, 0.98f}, {"廷", 5, 5, 0.99f}};
     const Case cases[] = {
-        {{{"家", 5, 5, 1.0f}, {"豪", 9, 9, 1.0f}}, 1, true},
-        {{{"虚", 1, 1, 0.7f}, {"家", 5, 5, 1.0f}}, 0, true},
-        {{{"王", 1, 1, 0.98f}, {"明", 5, 5, 0.95f}}, 0, false},
+        {{{"家", 5, 5, 1.0f}, {"豪", 9, 9, 1.0f}}, 1, LineScript::other, true},
+        {{{"虚", 1, 1, 0.7f}, {"家", 5, 5, 1.0f}}, 0, LineScript::other, true},
+        {{{"王", 1, 1, 0.98f}, {"明", 5, 5, 0.95f}}, 0, LineScript::other, false},
         // Unsure Latin letters and digits are the first recogniser's to keep.
-        {{{"W", 1, 1, 0.5f}, {"1", 3, 3, 0.4f}}, 0, false},
+        {{{"W", 1, 1, 0.5f}, {"1", 3, 3, 0.4f}}, 0, LineScript::other, false},
+        // A Traditional line may hold a sure look-alike (韋 read as 章): read again...
+        {sure, 0, LineScript::traditional, true},
+        {sure, 0, LineScript::leaningTraditional, true},
+        // ... unless it holds no Chinese.
+        {{{"7", 1, 1, 0.99f}}, 0, LineScript::traditional, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(wantsSecondReading({c.characters, "", c.unread}), c.wanted)
-            << c.characters[0].text;
+        EXPECT_EQ(wantsSecondReading({c.characters, "", c.unread, c.script}), c.wanted)
+            << c.characters[0].text << " " << static_cast<int>(c.script);
     }
 }
 
@@ -398,17 +405,48 @@ TEST(SecondReading, TakesOnlyWhatTheFirstCouldNotHaveRead) {
         {"王小明", 0, "", 0.95f, "王小明", 0, 0},
     };
     for (const auto& c : cases) {
-        const auto combined = combineReadings({{}, c.firstText, c.unread},
-                                              {c.secondText, c.secondConfidence}, inFirst);
+        const auto combined = combineReadings({{}, c.firstText, c.unread, LineScript::other},
+                                              {c.secondText, c.secondConfidence, {}}, inFirst);
         EXPECT_EQ(combined.text, c.expected) << c.firstText << " / " << c.secondText;
         EXPECT_EQ(combined.taken, c.taken) << c.firstText << " / " << c.secondText;
         EXPECT_EQ(combined.stillUnread, c.stillUnread) << c.firstText << " / " << c.secondText;
     }
 }
 
+TEST(SecondReading, UnreadInkTakesASureCharacterFromAnUnsureSecondReading) {
+    const auto inFirst = [](const std::string& c) {
+        return c != "鄒";
+    };
+    struct Case {
+        std::string firstText;
+        int unread;
+        SecondReader::Reading second;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // The surname, sure of itself, in a line the second read poorly as a whole.
+        {"慧敏", 1, {"鄒莫敏", 0.30f, {0.97f, 0.5f, 0.99f}}, "鄒慧敏"},
+        // Not an unsure character, nor from a line read far too poorly, nor into a line
+        // the first read no Chinese in, nor without unread ink.
+        {"慧敏", 1, {"鄒莫敏", 0.30f, {0.80f, 0.5f, 0.99f}}, "慧敏"},
+        {"慧敏", 1, {"鄒莫敏", 0.20f, {0.97f, 0.5f, 0.99f}}, "慧敏"},
+        {"7", 1, {"條~", 0.46f, {0.96f, 0.91f}}, "7"},
+        {"慧敏", 0, {"鄒莫敏", 0.30f, {0.97f, 0.5f, 0.99f}}, "慧敏"},
+        // Character confidences that do not match the text count as the line's.
+        {"慧敏", 1, {"鄒莫敏", 0.30f, {0.97f, 0.99f}}, "慧敏"},
+    };
+    for (const auto& c : cases) {
+        const auto combined =
+            combineReadings({{}, c.firstText, c.unread, LineScript::other}, c.second, inFirst);
+        EXPECT_EQ(combined.text, c.expected)
+            << c.firstText << " / " << c.second.text << " " << c.second.confidence;
+    }
+}
+
 // The second reader's scripts for the characters of these tests.
 Script scriptOf(const std::string& c) {
-    static const std::string traditional = "吳蔣張偉陳國組隊", simplified = "吴蒋张伟陈国组队";
+    static const std::string traditional = "吳蔣張偉陳國組隊蘭寶實傳",
+                             simplified = "吴蒋张伟陈国组队兰萧贞";
     if (traditional.find(c) != std::string::npos) {
         return Script::traditional;
     }
@@ -422,61 +460,105 @@ TEST(SecondReading, ALineIsTraditionalByItsOwnCharactersOrByItsPages) {
     struct Case {
         std::string line;
         ScriptCount page;
-        bool traditional;
+        LineScript script;
     };
     const Case cases[] = {
-        {"2 陳志強 國中二年級", {0, 9}, true},
-        {"1 吴家豪", {12, 3}, true},  // a surname read in its Simplified form
-        {"1 吴家豪", {3, 12}, false}, // a Simplified page
-        {"1 吴家豪", {0, 0}, false},
-        {"5 张伟 Zhang Wei 模特组", {12, 3}, false}, // a Simplified row of a mixed roster
-        {"王小明", {12, 3}, true},                   // nothing in the line says otherwise
+        {"2 陳志強 國中二年級", {0, 9}, LineScript::traditional},
+        {"1 吴家豪", {12, 3}, LineScript::traditional}, // a surname read in its Simplified form
+        {"萧淑贞", {31, 11}, LineScript::traditional},  // however many such forms
+        {"1 吴家豪", {3, 12}, LineScript::other},       // a Simplified page
+        {"1 吴家豪", {0, 0}, LineScript::other},
+        // A page of Simplified and Traditional rows: a line goes by its own characters.
+        {"5 张伟 Zhang Wei 模特组", {20, 17}, LineScript::other},
+        {"喻秀兰", {20, 17}, LineScript::leaningTraditional},
+        {"吴家豪", {2, 3}, LineScript::leaningTraditional},
+        {"王小明", {12, 3}, LineScript::traditional}, // nothing in the line says otherwise
         // A card read as 白鸿文 / 化妆組 / 編号: Traditional-only characters weigh double.
-        {"张國", {0, 0}, true},
-        {"吴家豪", {2, 3}, true},
-        {"吴家豪", {1, 3}, false},
-        {"Emily Johnson", {0, 0}, false},
+        {"张國", {0, 0}, LineScript::traditional},
+        {"吴家豪", {1, 3}, LineScript::other},
+        {"Emily Johnson", {0, 0}, LineScript::other},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(readsAsTraditional(scriptCount(c.line, scriptOf), c.page), c.traditional)
-            << c.line;
+        EXPECT_EQ(lineScript(scriptCount(c.line, scriptOf), c.page), c.script) << c.line;
     }
     const auto count = scriptCount("陳偉 张 家 A", scriptOf);
     EXPECT_EQ(count.traditional, 2);
     EXPECT_EQ(count.simplified, 1);
 }
 
+// The first reading of a line: each character but spaces at the probability given (in
+// order; 0.99 past the list's end).
+FirstReading firstReading(const std::string& text, LineScript script,
+                          const std::vector<float>& probabilities = {}) {
+    FirstReading first{{}, text, 0, script};
+    for (const auto& c : codePoints(text)) {
+        if (c != " ") {
+            const std::size_t k = first.characters.size();
+            first.characters.push_back(
+                {c, 0, 0, k < probabilities.size() ? probabilities[k] : 0.99f});
+        }
+    }
+    return first;
+}
+
 TEST(SecondReading, ATraditionalLineTakesTraditionalFormsForSimplifiedOnes) {
     const auto inFirst = [](const std::string& c) {
-        return c != "吳" && c != "蔣";
+        return c != "吳" && c != "蔣" && c != "隊";
     };
+    constexpr auto traditional = LineScript::traditional;
+    constexpr auto leaning = LineScript::leaningTraditional;
+    constexpr auto other = LineScript::other;
     struct Case {
-        std::string first;
-        bool traditional;
-        std::string second;
+        FirstReading first;
+        SecondReader::Reading second;
         std::string expected;
     };
     const Case cases[] = {
-        {"1 吴家豪", true, "1 吳家豪", "1 吳家豪"},
-        {"1 吴家豪", true, "1吳家豪", "1 吳家豪"},   // the second left out the space
-        {"7 蒋家豪", true, "7 將家豪", "7 將家豪"},  // the second's look-alike, still Traditional
-        {"1 吴家豪", false, "1 吳家豪", "1 吳家豪"}, // unknown to the first: taken anyway
-        {"5 张伟", false, "5 張偉", "5 张伟"},       // a Simplified line keeps its forms
-        {"5 张伟", true, "5 张偉", "5 张偉"},
-        {"3 虚家豪", true, "3 虛家豪", "3 虚家豪"}, // only Simplified-only characters give way
-        {"3 陈家豪", true, "3 虚家豪", "3 陈家豪"}, // ... and only to a known character
+        {firstReading("1 吴家豪", traditional), {"1 吳家豪", 0.9f, {}}, "1 吳家豪"},
+        // the second left out the space
+        {firstReading("1 吴家豪", traditional), {"1吳家豪", 0.9f, {}}, "1 吳家豪"},
+        // the second's look-alike, still Traditional
+        {firstReading("7 蒋家豪", traditional), {"7 將家豪", 0.9f, {}}, "7 將家豪"},
+        // Outside Traditional lines a sure Simplified form stays; an unsure one gives way to
+        // a character the first cannot name.
+        {firstReading("1 吴家豪", other), {"1 吳家豪", 0.9f, {}}, "1 吴家豪"},
+        {firstReading("1 吴家豪", other, {1.0f, 0.8f}), {"1 吳家豪", 0.9f, {}}, "1 吳家豪"},
+        // a Simplified line keeps its forms
+        {firstReading("5 张伟", other), {"5 張偉", 0.9f, {}}, "5 张伟"},
+        {firstReading("5 张伟", traditional), {"5 张偉", 0.9f, {}}, "5 张偉"},
+        // only Simplified-only characters give way...
+        {firstReading("3 虚家豪", traditional), {"3 虛家豪", 0.9f, {}}, "3 虚家豪"},
+        // ... and only to a known character
+        {firstReading("3 陈家豪", traditional), {"3 虚家豪", 0.9f, {}}, "3 陈家豪"},
+        // On a page of both scripts, a Simplified row's forms the first was sure of stay,
+        // even for a Traditional form the first cannot name; unsure ones give way.
+        {firstReading("喻秀兰", leaning), {"喻秀蘭", 0.86f, {}}, "喻秀兰"},
+        {firstReading("舞蹈队", leaning), {"舞蹈隊", 0.92f, {}}, "舞蹈队"},
+        {firstReading("喻秀兰", leaning, {1.0f, 1.0f, 0.6f}), {"喻秀蘭", 0.86f, {}}, "喻秀蘭"},
+        {firstReading("舞蹈隊", traditional), {"舞蹈隊", 0.92f, {}}, "舞蹈隊"},
+        // A character the first was unsure of gives way to one the second is sure of, in a
+        // Traditional line only.
+        {firstReading("吴實儀", traditional, {0.89f, 0.52f, 0.87f}),
+         {"吳寶儀", 0.9f, {0.98f, 0.99f, 0.99f}},
+         "吳寶儀"},
+        {firstReading("傅嘉慧", traditional, {0.69f, 1.0f, 1.0f}),
+         {"傳嘉慧", 0.76f, {0.94f, 0.99f, 0.97f}},
+         "傅嘉慧"},
+        {firstReading("實儀", other, {0.52f, 0.87f}), {"寶儀", 0.9f, {0.99f, 0.99f}}, "實儀"},
+        // A row the second read poorly as a whole (its names) still gives what it is sure
+        // of in a Traditional line: 籃 and 隊, not 違 for 章.
+        {firstReading("2 巫章廷篮球隧", traditional, {1.0f, 0.99f, 0.87f, 0.94f, 0.64f}),
+         {"2紗違往 籃球隊", 0.45f, {0.98f, 0.85f, 0.69f, 0.79f, 0.99f, 0.99f, 0.99f}},
+         "2 巫章廷籃球隊"},
+        {firstReading("2 巫章廷篮球隧", other, {1.0f, 0.99f, 0.87f, 0.94f, 0.64f}),
+         {"2紗違往 籃球隊", 0.45f, {0.98f, 0.85f, 0.69f, 0.79f, 0.99f, 0.99f, 0.99f}},
+         "2 巫章廷篮球隧"},
+        {firstReading("實儀", traditional, {0.95f, 0.87f}), {"寶儀", 0.9f, {0.99f, 0.99f}}, "實儀"},
     };
     for (const auto& c : cases) {
-        FirstReading first{{}, c.first, 0, c.traditional};
-        EXPECT_EQ(combineReadings(first, {c.second, 0.9f}, inFirst, {}, scriptOf).text, c.expected)
-            << c.first << " / " << c.second;
+        EXPECT_EQ(combineReadings(c.first, c.second, inFirst, {}, scriptOf).text, c.expected)
+            << c.first.text << " / " << c.second.text;
     }
-    // Traditional lines with a Simplified-only character are read again; others only for
-    // unread ink or unsure characters.
-    const std::vector<DecodedCharacter> sure{{"吴", 1, 1, 0.99f}, {"家", 5, 5, 0.99f}};
-    EXPECT_TRUE(wantsSecondReading({sure, "吴家", 0, true}, {}, scriptOf));
-    EXPECT_FALSE(wantsSecondReading({sure, "吴家", 0, false}, {}, scriptOf));
-    EXPECT_FALSE(wantsSecondReading({sure, "家家", 0, true}, {}, scriptOf));
 }
 
 TEST(SecondReading, SpacesBetweenWideCharactersAreDropped) {
