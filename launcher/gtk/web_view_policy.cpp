@@ -1,10 +1,10 @@
 #include "launcher/gtk/web_view_policy.hpp"
 
-#include "launcher/app/launcher.hpp"
 #include "launcher/app/navigation_policy.hpp"
+#include "launcher/app/page_scripts.hpp"
 #include "launcher/app/web_process.hpp"
 #include "launcher/app/window_geometry.hpp"
-#include "launcher/bridge/page_scripts.hpp"
+#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/card_import_dialogs.hpp"
 #include "launcher/gtk/file_choosers.hpp"
 #include "launcher/gtk/window_shell.hpp"
