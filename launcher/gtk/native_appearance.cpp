@@ -1,6 +1,6 @@
 #include "launcher/gtk/native_appearance.hpp"
 
-#include "launcher/gtk/web_view_policy.hpp"
+#include "launcher/gtk/preview_windows.hpp"
 #include "launcher/gtk/workbench_titlebar.hpp"
 
 namespace modaro::launcher {

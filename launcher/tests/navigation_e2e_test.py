@@ -365,6 +365,31 @@ class NavigationEndToEnd(unittest.TestCase):
         self.wait_window("选择文件", gone=True)
         os.remove(shot)
 
+    def test_9_a_scripted_window_open_opens_its_preview(self):
+        # No key or click: the page opens windows from a fetch's answer and a timer.
+        # The other origins come first, so that once the guide is up they have had
+        # their turn.
+        script = """
+            await fetch("/api/health");
+            await new Promise((done) => setTimeout(done, 100));
+            const others = [window.open("https://127.0.0.1:9787/"),
+                            window.open("http://localhost:9786/camera.html")];
+            window.open("/camera.html?as=scripted");
+            return others.map((opened) => opened === null);
+        """
+        windows, opened = len(self.desk.find_windows(".")), self.opened()
+        outcome = self.command({"evaluate": script}, event="evaluated")
+        self.assertEqual(outcome["value"], [True, True])
+        guide = self.wait_window(GUIDE)
+        wait_until(lambda: self.loads_of("scripted"), 30)
+        self.assertEqual(self.records_of("loaded", page="scripted")[-1]["href"],
+                         WORKBENCH + "camera.html?as=scripted")
+        self.assertEqual(len(self.desk.find_windows(".")), windows + 1)
+        self.assertEqual(self.opened(), opened)
+        self.desk.run(["xdotool", "windowactivate", "--sync", guide], timeout=10)
+        self.desk.key("alt+F4")
+        self.wait_window(GUIDE, gone=True)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
