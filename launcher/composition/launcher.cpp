@@ -12,10 +12,11 @@ Launcher::Launcher(Ports ports, LaunchContext context, Theme theme, bool english
       cards_(ports.volumes, ports.preferences, ports.page, ports.dialogs, localizer()),
       pickers_(ports.dialogs, ports.page, localizer(), [this] { cards_.showNextCameraCard(); }),
       folders_(ports.dialogs, localizer(), [this] { cards_.showNextCameraCard(); }),
-      bridge_(appearance_, cards_, pickers_, folders_),
+      menus_(ports.menus, appearance_, workbenchAddress, context_.teamWebsite),
+      bridge_(appearance_, cards_, pickers_, folders_, menus_),
       startup_({ports.shell, ports.probe, ports.spawner, ports.loop, ports.log, appearance_},
                context_, workbenchAddress, defaultEdition),
-      router_(bridge_, startup_.workbench()), closing_(ports.closing, appearance_) {}
+      router_(bridge_, startup_.workbench()), closing_(ports.closing, appearance_, previews_) {}
 
 Localizer Launcher::localizer() const {
     return [this](const std::string& chinese, const std::string& english) {

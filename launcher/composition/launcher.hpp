@@ -8,6 +8,7 @@
 #include "launcher/app/startup_log.hpp"
 #include "launcher/app/theme.hpp"
 #include "launcher/app/window_closing.hpp"
+#include "launcher/bridge/menu_commands.hpp"
 #include "launcher/bridge/message_router.hpp"
 #include "launcher/bridge/workbench_bridge.hpp"
 #include "launcher/cards/camera_cards.hpp"
@@ -40,6 +41,8 @@ public:
         ImportDialogs& dialogs;
         // Closing the workbench window and quitting.
         ClosingShell& closing;
+        // The menu bar's commands and the sharing picker.
+        MenuShell& menus;
     };
 
     Launcher(Ports ports, LaunchContext context, Theme theme, bool english);
@@ -84,10 +87,8 @@ public:
     // The preview windows the pages opened, and the folders of running downloads.
     PreviewRegistry& previews() { return previews_; }
     DownloadDirectories& downloadDirectories() { return downloads_; }
-    // Where the page's share requests go.
-    void routeProjectSharing(std::function<void(const nlohmann::json&)> show) {
-        bridge_.routeProjectSharing(std::move(show));
-    }
+    // The menu bar's commands, which also take the page's share requests.
+    MenuCommands& menuCommands() { return menus_; }
 
 private:
     Localizer localizer() const;
@@ -98,11 +99,12 @@ private:
     CameraCards cards_;
     ImportPickers pickers_;
     ProjectFolderChooser folders_;
+    MenuCommands menus_;
     WorkbenchBridge bridge_;
     StartupSequence startup_;
     MessageRouter router_;
-    WindowClosing closing_;
     PreviewRegistry previews_;
+    WindowClosing closing_;
     DownloadDirectories downloads_;
 };
 

@@ -46,15 +46,13 @@ void LauncherApplication::onStartup(GApplication*, gpointer data) {
     self->launcher_ = std::make_unique<Launcher>(
         Launcher::Ports{self->windows_, self->probe_, self->spawner_, self->loop_, self->log_,
                         self->appearance_, self->preferenceStore_, self->nativeAppearance_,
-                        self->volumes_, self->page_, self->sheets_, self->closing_},
+                        self->volumes_, self->page_, self->sheets_, self->closing_, self->menus_},
         gatherLaunchContext(), initialTheme(self->preferences_.string(Appearance::themeKey)),
         initialEnglish(self->preferences_.string(Appearance::languageKey)));
     self->windows_.attach(*self->launcher_);
     self->panels_.attach(*self->launcher_);
     self->closing_.attach(*self->launcher_);
     self->menus_.attach(*self->launcher_);
-    self->launcher_->routeProjectSharing(
-        [self](const nlohmann::json& body) { self->menus_.commands().showProjectSharing(body); });
     self->launcher_->applicationDidFinishLaunching();
     // The session ends the application with a signal (logout, shutdown): it quits as
     // Quit does, minus the page's question, so the window's size is kept.

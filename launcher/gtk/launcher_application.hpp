@@ -61,15 +61,7 @@ private:
     GioVolumeSource volumes_;
     BridgedWorkbenchPage page_{windows_};
     WorkbenchSheets sheets_{windows_};
-    // A closed window leaves the preview windows; closing the workbench window leaves
-    // the other previews open.
-    GtkClosingShell closing_{
-        application_.get(), windows_, menus_, panels_, [this](GtkWindow* window) {
-            if (launcher_) {
-                // Previews are known by their window's address.
-                launcher_->previews().closed(reinterpret_cast<std::uintptr_t>(window));
-            }
-        }};
+    GtkClosingShell closing_{application_.get(), windows_, menus_, panels_};
     // Made at startup, in the primary instance only.
     std::unique_ptr<Launcher> launcher_;
     // True until the first main-loop iteration: the activation GApplication sends for

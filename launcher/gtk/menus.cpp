@@ -143,8 +143,7 @@ Menus::~Menus() {
 
 void Menus::attach(Launcher& launcher) {
     launcher_ = &launcher;
-    commands_ = std::make_unique<MenuCommands>(*this, launcher.appearance(), launcher.workbench(),
-                                               launcher.teamWebsite());
+    commands_ = &launcher.menuCommands();
     sharing_ = std::make_unique<SharingPopover>();
     addActions();
     g_signal_connect(application_, "window-added", G_CALLBACK(onWindowsChanged), this);

@@ -28,15 +28,9 @@ PreviewWindowOpener::PreviewWindowOpener(WindowShell& windows, Launcher& launche
                                          std::function<void(WebKitWebView*)> follow)
     : windows_(windows), launcher_(launcher), follow_(std::move(follow)) {}
 
-PreviewWindowOpener::~PreviewWindowOpener() {
-    for (GtkWindow* preview : previewWindows(windows_.application())) {
-        g_signal_handlers_disconnect_by_data(preview, this);
-    }
-}
-
 bool PreviewWindowOpener::isPreviewView(WebKitWebView* view) const {
     GtkWindow* window = windowOf(view);
-    return window && launcher_.previews().isPreview(idOf(window));
+    return window && launcher_.previews().isPreview(applicationWindowId(window));
 }
 
 GtkWidget* PreviewWindowOpener::open(WebKitWebView* opener, WebKitNavigationAction* action) {
@@ -67,15 +61,11 @@ GtkWidget* PreviewWindowOpener::open(WebKitWebView* opener, WebKitNavigationActi
     GtkWindow* window = makeWindow(windows_.application(), GTK_WIDGET(view), *verdict.previewTitle,
                                    previewWindowRequest, launcher_.darkTitlebar());
     g_object_set_data(G_OBJECT(window), previewWindowKey, GINT_TO_POINTER(1));
-    launcher_.previews().opened(idOf(window), idOf(windowOf(opener)));
-    g_signal_connect(window, "destroy", G_CALLBACK(onPreviewDestroyed), this);
+    // It leaves the registry when it closes, as every window does (WindowClosing).
+    launcher_.previews().opened(applicationWindowId(window), applicationWindowId(windowOf(opener)));
     gtk_window_present(window);
     webkit_web_view_load_request(view, webkit_navigation_action_get_request(action));
     return nullptr;
-}
-
-void PreviewWindowOpener::onPreviewDestroyed(GtkWidget* window, gpointer data) {
-    static_cast<PreviewWindowOpener*>(data)->launcher_.previews().closed(idOf(window));
 }
 
 } // namespace modaro::launcher

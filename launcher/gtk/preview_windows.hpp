@@ -27,7 +27,6 @@ public:
     // follow applies the web view policy to each preview's own view.
     PreviewWindowOpener(WindowShell& windows, Launcher& launcher,
                         std::function<void(WebKitWebView*)> follow);
-    ~PreviewWindowOpener();
     PreviewWindowOpener(const PreviewWindowOpener&) = delete;
     PreviewWindowOpener& operator=(const PreviewWindowOpener&) = delete;
 
@@ -36,8 +35,6 @@ public:
     bool isPreviewView(WebKitWebView* view) const;
 
 private:
-    static void onPreviewDestroyed(GtkWidget* window, gpointer self);
-
     WindowShell& windows_;
     Launcher& launcher_;
     std::function<void(WebKitWebView*)> follow_;
