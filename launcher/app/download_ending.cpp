@@ -25,4 +25,14 @@ bool endedShort(const FinishedDownload& download) {
     return !downloadIsComplete(download.announcedLength, download.received, encoded);
 }
 
+std::string saveDialogFolder(const std::optional<std::string>& configuredDownloads,
+                             const std::string& home,
+                             const std::function<bool(const std::string&)>& isFolder) {
+    if (configuredDownloads && !configuredDownloads->empty() && isFolder(*configuredDownloads)) {
+        return *configuredDownloads;
+    }
+    std::string downloads = home + (home.ends_with('/') ? "" : "/") + "Downloads";
+    return isFolder(downloads) ? downloads : home;
+}
+
 } // namespace modaro::launcher

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,5 +25,12 @@ struct FinishedDownload {
 // finished, and the partial file must not pass for the file. It is removed and the
 // failure reported.
 bool endedShort(const FinishedDownload& download);
+
+// The folder the save dialog starts in: the user's download folder (the desktop's
+// setting, else "Downloads" in the home folder) when it is a folder, else the home
+// folder; never the launcher's working folder.
+std::string saveDialogFolder(const std::optional<std::string>& configuredDownloads,
+                             const std::string& home,
+                             const std::function<bool(const std::string&)>& isFolder);
 
 } // namespace modaro::launcher

@@ -43,6 +43,13 @@ FinishedDownload factsOf(WebKitDownload* download) {
     return facts;
 }
 
+std::string downloadFolder() {
+    const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    return saveDialogFolder(
+        configured ? std::optional<std::string>(configured) : std::nullopt, g_get_home_dir(),
+        [](const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) != 0; });
+}
+
 } // namespace
 
 Downloads::Downloads(WindowShell& windows, Launcher& launcher)
@@ -79,7 +86,7 @@ gboolean Downloads::onDecideDestination(WebKitDownload* download, const char* su
                    {.title = launcher.localized("存储下载的文件", "Save Downloaded File"),
                     .acceptLabel = launcher.localized("存储", "Save"),
                     .cancelLabel = launcher.localized("取消", "Cancel")},
-                   suggestedSaveName(suggested ? suggested : ""),
+                   downloadFolder(), suggestedSaveName(suggested ? suggested : ""),
                    [self, download](std::optional<std::string> destination) {
                        self->launcher_.downloadDirectories().destinationChosen(idOf(download),
                                                                                destination);

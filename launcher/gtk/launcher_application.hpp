@@ -8,6 +8,7 @@
 #include "launcher/gtk/info_panels.hpp"
 #include "launcher/gtk/menus.hpp"
 #include "launcher/gtk/native_appearance.hpp"
+#include "launcher/gtk/session_shell.hpp"
 #include "launcher/gtk/window_shell.hpp"
 #include "launcher/gtk/workbench_page.hpp"
 #include "launcher/system/glib_main_loop.hpp"
@@ -64,6 +65,8 @@ private:
     GtkClosingShell closing_{application_.get(), windows_, menus_, panels_};
     // Made at startup, in the primary instance only.
     std::unique_ptr<Launcher> launcher_;
+    // The end of the desktop session asks the page as Quit does.
+    std::unique_ptr<GtkSessionShell> session_;
     // True until the first main-loop iteration: the activation GApplication sends for
     // the launch itself is not a reopen request.
     bool launching_ = false;

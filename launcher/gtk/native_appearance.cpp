@@ -21,6 +21,7 @@ void NativeAppearance::retitleMainWindow(const std::string& title) {
 }
 
 void NativeAppearance::recolourNativeWindows(bool dark) {
+    applyThemeVariant(dark);
     for (GtkWindow* preview : previewWindows(windows_.application())) {
         WorkbenchTitlebar::apply(preview, dark);
     }

@@ -37,8 +37,8 @@ void onDestroy(GtkWidget*, gpointer data) {
 
 } // namespace
 
-void showSaveDialog(GtkWindow* parent, const SaveDialogTexts& texts, const std::string& name,
-                    std::function<void(std::optional<std::string>)> done) {
+void showSaveDialog(GtkWindow* parent, const SaveDialogTexts& texts, const std::string& folder,
+                    const std::string& name, std::function<void(std::optional<std::string>)> done) {
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
         texts.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, texts.cancelLabel.c_str(),
         GTK_RESPONSE_CANCEL, texts.acceptLabel.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
@@ -47,6 +47,8 @@ void showSaveDialog(GtkWindow* parent, const SaveDialogTexts& texts, const std::
     gtk_window_set_destroy_with_parent(window, TRUE);
     gtk_window_set_default_size(window, 900, 600);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    auto start = GObjectPtr<GFile>::adopt(g_file_new_for_path(folder.c_str()));
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start.get(), nullptr);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
     auto* pending = new PendingSave{std::move(done)};
     g_signal_connect(dialog, "response", G_CALLBACK(onResponse), pending);

@@ -282,10 +282,11 @@ class NavigationEndToEnd(unittest.TestCase):
         self.desk.key("Escape")
         self.wait_window(SAVE_TITLE, gone=True)
 
-        # Saved: the file lands where chosen and its folder opens once.
+        # Saved: the file lands where chosen and its folder opens once. Only the name
+        # is typed: the dialog starts in the download folder.
         target = os.path.join(self.downloads, "saved sample.txt")
         self.command({"click-link": {"href": "/download/sample.txt"}}, event="clicking")
-        self.save_as(target)
+        self.save_as(os.path.basename(target))
         wait_until(lambda: len(self.opened()) > len(before), 30, self.run_.log()[-3000:])
         with open(target, encoding="utf-8") as saved:
             self.assertEqual(saved.read(), SAMPLE_TEXT)

@@ -1,7 +1,9 @@
 #include "launcher/app/download_ending.hpp"
 #include "launcher/app/page_dialog_policy.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace modaro::launcher {
 namespace {
@@ -61,6 +63,31 @@ TEST(DownloadEnding, AFileShorterThanAnnouncedIsRemoved) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(endedShort(c.download), c.removed) << c.name;
+    }
+}
+
+TEST(DownloadEnding, TheSaveDialogStartsInTheDownloadFolder) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> configured;
+        std::vector<std::string> folders;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"the desktop's setting",
+         "/home/u/Téléchargements",
+         {"/home/u/Téléchargements"},
+         "/home/u/Téléchargements"},
+        {"set but gone: Downloads", "/home/u/Gone", {"/home/u/Downloads"}, "/home/u/Downloads"},
+        {"not set: Downloads", std::nullopt, {"/home/u/Downloads"}, "/home/u/Downloads"},
+        {"set to nothing: Downloads", "", {"/home/u/Downloads"}, "/home/u/Downloads"},
+        {"no download folder: home", std::nullopt, {}, "/home/u"},
+    };
+    for (const auto& c : cases) {
+        auto isFolder = [&](const std::string& path) {
+            return std::find(c.folders.begin(), c.folders.end(), path) != c.folders.end();
+        };
+        EXPECT_EQ(saveDialogFolder(c.configured, "/home/u", isFolder), c.folder) << c.name;
     }
 }
 
