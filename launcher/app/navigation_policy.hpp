@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/app/window_id.hpp"
 #include "launcher/app/workbench_url.hpp"
 
 #include <cstddef>
@@ -89,10 +90,11 @@ std::string lastPathComponent(const std::string& url);
 
 // The preview windows, in opening order, each remembered with the workbench window
 // it was opened from (a preview opened from a preview belongs to the same one), so
-// that the workbench window's previews can be found when it goes.
+// that the workbench window's previews can be found when it goes. The one answer to
+// whether a window is a preview.
 class PreviewRegistry {
 public:
-    using WindowId = std::uintptr_t;
+    using WindowId = ::modaro::launcher::WindowId;
 
     void opened(WindowId preview, WindowId workbenchWindow);
     // Forgets the window (every occurrence); nothing if it was no preview.

@@ -20,8 +20,9 @@ bool pageAllowsClose(const std::optional<nlohmann::json>& answer,
     return true;
 }
 
-WindowClosing::WindowClosing(ClosingShell& shell, Appearance& appearance)
-    : shell_(shell), appearance_(appearance), self_(std::make_shared<WindowClosing*>(this)) {}
+WindowClosing::WindowClosing(ClosingShell& shell, Appearance& appearance, PreviewRegistry& previews)
+    : shell_(shell), appearance_(appearance), previews_(previews),
+      self_(std::make_shared<WindowClosing*>(this)) {}
 
 WindowClosing::~WindowClosing() {
     *self_ = nullptr;
@@ -66,7 +67,7 @@ void WindowClosing::windowWillClose(WindowId window) {
         appearance_.workbenchWindowClosed();
         shell_.forgetWorkbenchWindow();
     }
-    shell_.removeFromPreviews(window);
+    previews_.closed(window);
 }
 
 QuitReply WindowClosing::applicationShouldTerminate() {

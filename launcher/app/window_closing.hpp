@@ -1,6 +1,8 @@
 #pragma once
 
-#include "launcher/bridge/page_scripts.hpp"
+#include "launcher/app/navigation_policy.hpp"
+#include "launcher/app/page_scripts.hpp"
+#include "launcher/app/window_id.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -31,10 +33,6 @@ bool pageNeverAnswered(std::string_view failure);
 bool pageAllowsClose(const std::optional<nlohmann::json>& answer,
                      const std::optional<std::string>& failure = std::nullopt);
 
-// A window as the closing rules tell windows apart. Never reused for another window
-// while the application runs, so a late answer cannot reach a newer window.
-using WindowId = std::uint64_t;
-
 // What closing and quitting need from the desktop.
 class ClosingShell {
 public:
@@ -59,8 +57,6 @@ public:
     virtual void dropSharingPicker() = 0;
     virtual void closeReleaseNotesPanel() = 0;
     virtual void forgetWorkbenchWindow() = 0;
-    // Any closed window leaves the preview windows.
-    virtual void removeFromPreviews(WindowId window) = 0;
 };
 
 enum class QuitReply { now, later, alreadyAsking };
@@ -70,7 +66,8 @@ enum class QuitReply { now, later, alreadyAsking };
 // this object weakly, so a late one after the application's end does nothing.
 class WindowClosing {
 public:
-    WindowClosing(ClosingShell& shell, Appearance& appearance);
+    // Any closed window leaves previews, here and nowhere else.
+    WindowClosing(ClosingShell& shell, Appearance& appearance, PreviewRegistry& previews);
     ~WindowClosing();
     WindowClosing(const WindowClosing&) = delete;
     WindowClosing& operator=(const WindowClosing&) = delete;
@@ -80,7 +77,8 @@ public:
     // A close request for the window: true closes it at once; false keeps it open
     // (the page is being asked, and its true answer closes it later).
     bool windowShouldClose(WindowId window);
-    // The window has closed: what belonged to it is dropped.
+    // The window has closed: what belonged to it is dropped, and it leaves the
+    // preview windows.
     void windowWillClose(WindowId window);
     // A quit request: now quits at once; later waits for the page's answer; while an
     // answer is awaited a further request asks nothing again.
@@ -92,6 +90,7 @@ public:
 private:
     ClosingShell& shell_;
     Appearance& appearance_;
+    PreviewRegistry& previews_;
     bool preparingWindowClose_ = false;
     bool quitPending_ = false;
     std::shared_ptr<WindowClosing*> self_;

@@ -55,7 +55,7 @@ public:
 // Carries out the menu bar's commands: the page is asked first through its command
 // hooks (a beep, or the native fallback, when it does not take the command), project
 // commands travel to the page as JSON, the recent list comes from the service.
-class MenuCommands {
+class MenuCommands final : public ShareRequests {
 public:
     MenuCommands(MenuShell& shell, const Appearance& appearance, std::string workbench,
                  std::string teamWebsite);
@@ -72,7 +72,7 @@ public:
     void menuWillOpen(bool isRecentProjectsMenu, const std::string& title);
     void refreshRecentProjects();
     // The page's "modaroShareProject" body, as posted.
-    void showProjectSharing(const nlohmann::json& body);
+    void showProjectSharing(const nlohmann::json& body) override;
 
 private:
     void commandHook(const std::string& script);

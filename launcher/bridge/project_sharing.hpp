@@ -15,6 +15,15 @@ struct ShareRequest {
     std::array<double, 4> anchor{};
 };
 
+// Where the page's "modaroShareProject" bodies go (the menu commands, which own the
+// sharing picker's decision).
+class ShareRequests {
+public:
+    virtual ~ShareRequests() = default;
+    // The body exactly as posted.
+    virtual void showProjectSharing(const nlohmann::json& body) = 0;
+};
+
 // The request when the body is a dictionary with an absolute "path" and an "anchor"
 // of exactly four finite numbers within 0 to 1, left < right and top < bottom.
 // Whether the path is a folder is the caller's question.

@@ -15,9 +15,7 @@ void WorkbenchBridge::showNextCameraCard() {
 }
 
 void WorkbenchBridge::showProjectSharing(const nlohmann::json& body) {
-    if (showProjectSharing_) {
-        showProjectSharing_(body);
-    }
+    sharing_.showProjectSharing(body);
 }
 
 void WorkbenchBridge::chooseProjectFolder(const std::string& purpose,

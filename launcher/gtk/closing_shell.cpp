@@ -1,6 +1,6 @@
 #include "launcher/gtk/closing_shell.hpp"
 
-#include "launcher/app/launcher.hpp"
+#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/info_panels.hpp"
 #include "launcher/gtk/menus.hpp"
 #include "launcher/gtk/window_shell.hpp"
@@ -22,9 +22,8 @@ WindowId idOf(GtkWindow* window) {
 } // namespace
 
 GtkClosingShell::GtkClosingShell(GtkApplication* application, WindowShell& windows, Menus& menus,
-                                 InfoPanels& panels, PreviewClosed previewClosed)
-    : application_(application), windows_(windows), menus_(menus), panels_(panels),
-      previewClosed_(std::move(previewClosed)) {}
+                                 InfoPanels& panels)
+    : application_(application), windows_(windows), menus_(menus), panels_(panels) {}
 
 GtkClosingShell::~GtkClosingShell() {
     g_signal_handlers_disconnect_by_data(application_, this);
@@ -63,9 +62,7 @@ void GtkClosingShell::onWindowRemoved(GtkApplication*, GtkWindow* window, gpoint
     }
     // Reported while the window and its web view still exist: the handlers are
     // removed from a live content manager.
-    self->closing_ = window;
     self->launcher_->closing().windowWillClose(idOf(window));
-    self->closing_ = nullptr;
 }
 
 GtkWindow* GtkClosingShell::windowOf(WindowId window) const {
@@ -134,12 +131,6 @@ void GtkClosingShell::closeReleaseNotesPanel() {
 
 void GtkClosingShell::forgetWorkbenchWindow() {
     windows_.forgetMainWindow();
-}
-
-void GtkClosingShell::removeFromPreviews(WindowId window) {
-    if (GtkWindow* closed = closing_; closed && idOf(closed) == window && previewClosed_) {
-        previewClosed_(closed);
-    }
 }
 
 } // namespace modaro::launcher

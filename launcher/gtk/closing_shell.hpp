@@ -19,10 +19,8 @@ class InfoPanels;
 // application window id, which GTK never hands out twice.
 class GtkClosingShell final : public ClosingShell {
 public:
-    using PreviewClosed = std::function<void(GtkWindow* window)>;
-
     GtkClosingShell(GtkApplication* application, WindowShell& windows, Menus& menus,
-                    InfoPanels& panels, PreviewClosed previewClosed);
+                    InfoPanels& panels);
     ~GtkClosingShell() override;
     GtkClosingShell(const GtkClosingShell&) = delete;
     GtkClosingShell& operator=(const GtkClosingShell&) = delete;
@@ -40,7 +38,6 @@ public:
     void dropSharingPicker() override;
     void closeReleaseNotesPanel() override;
     void forgetWorkbenchWindow() override;
-    void removeFromPreviews(WindowId window) override;
 
 private:
     static void onWindowAdded(GtkApplication* application, GtkWindow* window, gpointer self);
@@ -52,10 +49,7 @@ private:
     WindowShell& windows_;
     Menus& menus_;
     InfoPanels& panels_;
-    PreviewClosed previewClosed_;
     Launcher* launcher_ = nullptr;
-    // The window being reported closed, while its report runs.
-    GtkWindow* closing_ = nullptr;
 };
 
 } // namespace modaro::launcher

@@ -1,8 +1,9 @@
 #include "launcher/gtk/info_panels.hpp"
 
 #include "common/gobject_ptr.hpp"
-#include "launcher/app/launcher.hpp"
 #include "launcher/bridge/info_panels.hpp"
+#include "launcher/composition/launcher.hpp"
+#include "launcher/gtk/open_url.hpp"
 #include "launcher/gtk/window_shell.hpp"
 #include "launcher/gtk/workbench_window.hpp"
 
@@ -173,8 +174,7 @@ void InfoPanels::showAbout() {
     gtk_widget_set_margin_end(text, 28);
     gtk_widget_set_vexpand(text, TRUE);
     g_signal_connect(text, "activate-link", G_CALLBACK(+[](GtkLabel*, const char* uri, gpointer) {
-                         // A desktop without a browser shows nothing.
-                         g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+                         openUrl(uri);
                          return TRUE;
                      }),
                      nullptr);

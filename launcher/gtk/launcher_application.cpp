@@ -3,6 +3,7 @@
 #include "launcher/app/theme.hpp"
 #include "launcher/gtk/workbench_titlebar.hpp"
 #include "launcher/system/launch_context.hpp"
+#include "launcher/system/session_manager.hpp"
 
 #include <csignal>
 #include <glib-unix.h>
@@ -16,6 +17,8 @@ LauncherApplication::LauncherApplication()
           gtk_application_new(applicationId, G_APPLICATION_HANDLES_OPEN))),
       preferences_(Preferences::fileFor(applicationId)), log_(logSink_, privateLoggingEnabled()),
       windows_(application_.get(), preferences_), menus_(application_.get(), windows_, panels_) {
+    // Registered with the session manager, GTK reports the end of the session (query-end).
+    g_object_set(application_.get(), "register-session", sessionManagerRunning(), nullptr);
     g_signal_connect(application_.get(), "startup", G_CALLBACK(onStartup), this);
     g_signal_connect(application_.get(), "activate", G_CALLBACK(onActivate), this);
     g_signal_connect(application_.get(), "open", G_CALLBACK(onOpen), this);
@@ -46,15 +49,15 @@ void LauncherApplication::onStartup(GApplication*, gpointer data) {
     self->launcher_ = std::make_unique<Launcher>(
         Launcher::Ports{self->windows_, self->probe_, self->spawner_, self->loop_, self->log_,
                         self->appearance_, self->preferenceStore_, self->nativeAppearance_,
-                        self->volumes_, self->page_, self->sheets_, self->closing_},
-        gatherLaunchContext(), initialTheme(self->preferences_.string(Launcher::themeKey)),
-        initialEnglish(self->preferences_.string(Launcher::languageKey)));
+                        self->volumes_, self->page_, self->sheets_, self->closing_, self->menus_},
+        gatherLaunchContext(), initialTheme(self->preferences_.string(Appearance::themeKey)),
+        initialEnglish(self->preferences_.string(Appearance::languageKey)));
     self->windows_.attach(*self->launcher_);
     self->panels_.attach(*self->launcher_);
     self->closing_.attach(*self->launcher_);
     self->menus_.attach(*self->launcher_);
-    self->launcher_->routeProjectSharing(
-        [self](const nlohmann::json& body) { self->menus_.commands().showProjectSharing(body); });
+    self->session_ = std::make_unique<GtkSessionShell>(self->application_.get(), self->windows_,
+                                                       self->closing_, *self->launcher_);
     self->launcher_->applicationDidFinishLaunching();
     // The session ends the application with a signal (logout, shutdown): it quits as
     // Quit does, minus the page's question, so the window's size is kept.

@@ -2,12 +2,13 @@
 
 #include "common/gobject_ptr.hpp"
 #include "common/preferences.hpp"
-#include "launcher/app/launcher.hpp"
+#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/card_import_dialogs.hpp"
 #include "launcher/gtk/closing_shell.hpp"
 #include "launcher/gtk/info_panels.hpp"
 #include "launcher/gtk/menus.hpp"
 #include "launcher/gtk/native_appearance.hpp"
+#include "launcher/gtk/session_shell.hpp"
 #include "launcher/gtk/window_shell.hpp"
 #include "launcher/gtk/workbench_page.hpp"
 #include "launcher/system/glib_main_loop.hpp"
@@ -61,17 +62,11 @@ private:
     GioVolumeSource volumes_;
     BridgedWorkbenchPage page_{windows_};
     WorkbenchSheets sheets_{windows_};
-    // A closed window leaves the preview windows; closing the workbench window leaves
-    // the other previews open.
-    GtkClosingShell closing_{
-        application_.get(), windows_, menus_, panels_, [this](GtkWindow* window) {
-            if (launcher_) {
-                // Previews are known by their window's address.
-                launcher_->previews().closed(reinterpret_cast<std::uintptr_t>(window));
-            }
-        }};
+    GtkClosingShell closing_{application_.get(), windows_, menus_, panels_};
     // Made at startup, in the primary instance only.
     std::unique_ptr<Launcher> launcher_;
+    // The end of the desktop session asks the page as Quit does.
+    std::unique_ptr<GtkSessionShell> session_;
     // True until the first main-loop iteration: the activation GApplication sends for
     // the launch itself is not a reopen request.
     bool launching_ = false;

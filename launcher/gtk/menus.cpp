@@ -1,7 +1,8 @@
 #include "launcher/gtk/menus.hpp"
 
-#include "launcher/app/launcher.hpp"
+#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/info_panels.hpp"
+#include "launcher/gtk/open_url.hpp"
 #include "launcher/gtk/sharing_popover.hpp"
 #include "launcher/gtk/window_shell.hpp"
 
@@ -142,8 +143,7 @@ Menus::~Menus() {
 
 void Menus::attach(Launcher& launcher) {
     launcher_ = &launcher;
-    commands_ = std::make_unique<MenuCommands>(*this, launcher.appearance(), launcher.workbench(),
-                                               launcher.teamWebsite());
+    commands_ = &launcher.menuCommands();
     sharing_ = std::make_unique<SharingPopover>();
     addActions();
     g_signal_connect(application_, "window-added", G_CALLBACK(onWindowsChanged), this);
@@ -412,14 +412,7 @@ void Menus::beep() {
 }
 
 void Menus::openInBrowser(const std::string& url) {
-    GObjectPtr<GdkAppLaunchContext> context;
-    if (GdkDisplay* display = gdk_display_get_default()) {
-        context =
-            GObjectPtr<GdkAppLaunchContext>::adopt(gdk_display_get_app_launch_context(display));
-    }
-    // The result is not reported: a desktop without a browser shows nothing.
-    g_app_info_launch_default_for_uri(
-        url.c_str(), context ? G_APP_LAUNCH_CONTEXT(context.get()) : nullptr, nullptr);
+    openUrl(url);
 }
 
 void Menus::standardAction(MenuCommand command) {

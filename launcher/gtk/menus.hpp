@@ -36,7 +36,6 @@ public:
     void installMenu();
     // Enables the items as validation decides now.
     void validate();
-    MenuCommands& commands() { return *commands_; }
     // The workbench window is closing: its sharing picker goes with it.
     void dropSharingPicker();
 
@@ -78,7 +77,8 @@ private:
     WindowShell& windows_;
     InfoPanels& panels_;
     Launcher* launcher_ = nullptr;
-    std::unique_ptr<MenuCommands> commands_;
+    // Borrowed from the Launcher, which owns the commands this menu bar shows.
+    MenuCommands* commands_ = nullptr;
     std::unique_ptr<SharingPopover> sharing_;
     SoupHealthProbe http_;
     std::vector<std::unique_ptr<ActionTarget>> targets_;

@@ -1,6 +1,6 @@
 #include "launcher/gtk/native_appearance.hpp"
 
-#include "launcher/gtk/web_view_policy.hpp"
+#include "launcher/gtk/preview_windows.hpp"
 #include "launcher/gtk/workbench_titlebar.hpp"
 
 namespace modaro::launcher {
@@ -21,6 +21,7 @@ void NativeAppearance::retitleMainWindow(const std::string& title) {
 }
 
 void NativeAppearance::recolourNativeWindows(bool dark) {
+    applyThemeVariant(dark);
     for (GtkWindow* preview : previewWindows(windows_.application())) {
         WorkbenchTitlebar::apply(preview, dark);
     }

@@ -1,6 +1,7 @@
 #include "launcher/gtk/sharing_popover.hpp"
 
 #include "common/gobject_ptr.hpp"
+#include "launcher/gtk/open_url.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +71,7 @@ void SharingPopover::onChoice(GtkButton* button, gpointer data) {
     GdkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(button));
     switch (choice) {
     case ShareChoice::openInFileManager:
-        g_app_info_launch_default_for_uri(uri.get(), nullptr, nullptr);
+        openUrl(uri.get());
         break;
     case ShareChoice::copyPath:
         gdk_clipboard_set_text(clipboard, self->folder_.c_str());

@@ -1,7 +1,7 @@
 #include "launcher/gtk/web_view_configuration.hpp"
 
-#include "launcher/app/launcher.hpp"
 #include "launcher/app/proxy_rule.hpp"
+#include "launcher/composition/launcher.hpp"
 
 #include <vector>
 
@@ -48,6 +48,12 @@ GObjectPtr<WebKitWebView> WebViewConfiguration::makeWorkbenchWebView() {
     auto manager = bridge_.makeContentManager(madeForDarkSystem_);
     auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager.get(), nullptr);
     auto owned = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+    // A workbench page opens its previews with window.open also from a timer or a
+    // fetch's answer, not only from a key or click. The new-window policy still
+    // decides every such window: only workbench pages open, each in a preview
+    // window without the bridge, and a script never reaches the browser.
+    webkit_settings_set_javascript_can_open_windows_automatically(
+        webkit_web_view_get_settings(owned.get()), TRUE);
     bridge_.attach(owned.get());
     return owned;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "common/gobject_ptr.hpp"
+#include "launcher/gtk/downloads.hpp"
+#include "launcher/gtk/page_navigation.hpp"
+#include "launcher/gtk/preview_windows.hpp"
 
 #include <gtk/gtk.h>
 #include <memory>
-#include <string>
 #include <vector>
 #include <webkit/webkit.h>
 
@@ -13,20 +14,11 @@ namespace modaro::launcher {
 class Launcher;
 class WindowShell;
 
-// The GObject data key that marks a preview window.
-inline constexpr const char* previewWindowKey = "modaro-preview";
-
-// The application's preview windows, in the order the application lists them.
-std::vector<GtkWindow*> previewWindows(GtkApplication* application);
-
-// The navigation, UI and download handler of every web view the application makes:
-// applies the core's navigation policy, turns new-window requests into preview
-// windows, shows the pages' file inputs and confirm dialogs, and saves downloads
-// where the user chooses.
-//
-// A preview window's web view shares the opener's web process and network session
-// but has a content manager of its own without any script message handler: a
-// preview page reaches no native code.
+// Follows every web view the application makes and hands each of the engine's
+// requests to the unit for its concern: navigation (page_navigation), new windows
+// (preview_windows), file inputs (page_file_inputs), script dialogs (page_confirms),
+// a crashed web process (web_process_recovery); downloads (downloads) come from the
+// network session the views share.
 class WebViewPolicy {
 public:
     WebViewPolicy(WindowShell& windows, Launcher& launcher);
@@ -47,27 +39,13 @@ private:
     static gboolean onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
     static void onWebProcessTerminated(WebKitWebView* view,
                                        WebKitWebProcessTerminationReason reason, gpointer self);
-    static void onDownloadStarted(WebKitNetworkSession* session, WebKitDownload* download,
-                                  gpointer self);
-    static gboolean onDecideDestination(WebKitDownload* download, const char* suggested,
-                                        gpointer self);
-    static void onDownloadFailed(WebKitDownload* download, GError* error, gpointer self);
-    static void onDownloadFinished(WebKitDownload* download, gpointer self);
-    static void onPreviewDestroyed(GtkWidget* window, gpointer self);
 
-    void decideAction(WebKitWebView* view, WebKitNavigationPolicyDecision* decision);
-    GtkWidget* openPreview(WebKitWebView* opener, WebKitNavigationAction* action);
-    bool isPreviewView(WebKitWebView* view) const;
-    // The window for a download's dialogs: the active one, else the workbench window.
-    GtkWindow* dialogParent() const;
-    void openInBrowser(const std::string& url, GtkWindow* parent);
-    void reportFailedDownload(const std::string& informative);
-
-    WindowShell& windows_;
     Launcher& launcher_;
+    PreviewWindowOpener previews_;
+    PageNavigation navigation_;
+    Downloads downloads_;
     // Weak slots of the views followed, so that none calls back after this is gone.
     std::vector<std::unique_ptr<WebKitWebView*>> views_;
-    gulong downloadStarted_ = 0;
 };
 
 } // namespace modaro::launcher

@@ -1,8 +1,9 @@
 #include "launcher/gtk/window_shell.hpp"
 
-#include "launcher/app/launcher.hpp"
 #include "launcher/app/window_geometry.hpp"
+#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/startup_window.hpp"
+#include "launcher/gtk/workbench_titlebar.hpp"
 #include "launcher/gtk/workbench_window.hpp"
 
 #include <utility>
@@ -73,6 +74,7 @@ void WindowShell::prepareWorkbenchWindow() {
 }
 
 void WindowShell::showStartupWindow(const std::string& title, const std::string& label, bool dark) {
+    applyThemeVariant(dark);
     GtkWindow* window = makeStartupWindow(application_, title, label, dark);
     // Should the window go anyway, the alert and the workbench must not reach for it.
     g_signal_connect(window, "destroy", G_CALLBACK(onStartupWindowDestroyed), this);
@@ -98,6 +100,7 @@ void WindowShell::openWorkbenchWindow(const std::string& title, bool dark) {
     }
     WebKitWebView* webView = view.get();
     policy_->follow(webView);
+    applyThemeVariant(dark);
     GtkWindow* window =
         makeWindow(application_, GTK_WIDGET(webView), title, workbenchWindowRequest, dark);
     autosaveFrame(window, preferences_, workbenchAutosaveName(launcher_->edition()));

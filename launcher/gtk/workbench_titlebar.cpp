@@ -47,6 +47,19 @@ void WorkbenchTitlebar::refreshTitle(GtkWindow* window) {
     }
 }
 
+void applyThemeVariant(bool dark) {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) {
+        return;
+    }
+    gboolean current = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+    // Set only on a change: each setting reloads the theme for every widget.
+    if (static_cast<bool>(current) != dark) {
+        g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+    }
+}
+
 void installWorkbenchStyle() {
     GdkDisplay* display = gdk_display_get_default();
     if (!display || g_object_get_data(G_OBJECT(display), "modaro-style")) {

@@ -17,6 +17,11 @@ void apply(GtkWindow* window, bool dark);
 void refreshTitle(GtkWindow* window);
 } // namespace WorkbenchTitlebar
 
+// The theme's dark or light variant for everything the theme draws in this process:
+// the menu bar and its popovers, dialogs and choosers follow the look the user
+// chose, not the desktop's.
+void applyThemeVariant(bool dark);
+
 // Installs the windows' style sheet on the default display, once per process.
 void installWorkbenchStyle();
 

@@ -440,7 +440,10 @@ TEST_F(Cards, TheCardPreferenceMessageTurnsTheFeatureOffAndOn) {
     Appearance appearance(preferences, shell, system, Theme::dark, false, "1.0");
     ImportPickers pickers(dialogs, page, localizerFor(english), [] {});
     ProjectFolderChooser folders(dialogs, localizerFor(english), [] {});
-    WorkbenchBridge bridge(appearance, cards, pickers, folders);
+    struct NoSharing : ShareRequests {
+        void showProjectSharing(const json&) override { ADD_FAILURE() << "no share request"; }
+    } sharing;
+    WorkbenchBridge bridge(appearance, cards, pickers, folders, sharing);
     MessageRouter router(bridge, "http://127.0.0.1:9786/");
     SenderFacts sender{true, true, true, "http://127.0.0.1:9786/", "http://127.0.0.1:9786"};
     std::vector<std::string> replies;

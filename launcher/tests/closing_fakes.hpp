@@ -40,9 +40,6 @@ public:
         main.reset();
         webView = false;
     }
-    void removeFromPreviews(WindowId window) override {
-        events.push_back("leave previews " + std::to_string(window));
-    }
 
     // The page's oldest outstanding answer arrives.
     void answer(std::optional<nlohmann::json> value,

@@ -294,11 +294,27 @@ class MenusEndToEnd(unittest.TestCase):
         path = self.stable_screen(name)
         geometry = self.desk.window_geometry(self.window)
         band = os.path.join(self.desk.home, "menubar.png")
-        subprocess.run(["convert", path, "-crop", f"900x{height}+{geometry['X']}+{geometry['Y']}",
-                        "-resize", "300%", "-colorspace", "Gray", band], check=True)
+        crop = ["-crop", f"900x{height}+{geometry['X']}+{geometry['Y']}"]
+        mean = subprocess.run(["convert", path, *crop, "-colorspace", "Gray", "-format",
+                               "%[fx:mean]", "info:"], capture_output=True, text=True,
+                              check=True).stdout
+        # The bar's small dark-look text reads best turned over and made black and
+        # white; an open menu's larger rows read best as they are.
+        turn = ["-negate", "-threshold", "60%"] if float(mean) < 0.5 and height <= 90 else []
+        subprocess.run(["convert", path, *crop, "-resize", "300%", "-colorspace", "Gray", *turn,
+                        band], check=True)
         result = subprocess.run(["tesseract", band, "-", "-l", "chi_sim+eng", "--psm", "6"],
                                 capture_output=True, text=True)
         return "".join(result.stdout.split())
+
+    def window_grey(self, path, width, height, dx, dy):
+        """The mean grey level (0-255) of a part of the window in a screenshot."""
+        geometry = self.desk.window_geometry(self.window)
+        result = subprocess.run(["convert", path, "-crop",
+                                 f"{width}x{height}+{geometry['X'] + dx}+{geometry['Y'] + dy}",
+                                 "-colorspace", "Gray", "-format", "%[fx:int(255*mean+.5)]",
+                                 "info:"], capture_output=True, text=True, check=True)
+        return int(result.stdout)
 
     def test_7_english_rebuilds_every_menu(self):
         # The reader does not make out 工具箱 at this size; the other four suffice.
@@ -334,9 +350,15 @@ class MenusEndToEnd(unittest.TestCase):
             self.open_menu(1)
             self.key("Down", "Down", "Right")
             wait_until(lambda: self.projects_requests() >= requests + 2, 10)
-            text = self.menubar_text(f"modaro-menus-file-recent-{language}-{theme}.png",
-                                     height=500)
+            shot = f"modaro-menus-file-recent-{language}-{theme}.png"
+            text = self.menubar_text(shot, height=500)
             self.key("Escape", "Escape", "Escape")
+            # The File menu's popover wears the look chosen, not the desktop's.
+            grey = self.window_grey(os.path.join(SCREENSHOTS, shot), 90, 200, 115, 90)
+            if theme == "dark":
+                self.assertLess(grey, 90, (language, theme, shot))
+            else:
+                self.assertGreater(grey, 180, (language, theme, shot))
             title = "最近项目" if language == "zh-CN" else "RecentProjects"
             for expected in (title, "SpringLookbook", "BridalStudio"):
                 self.assertIn(expected, text, (language, theme))

@@ -1,12 +1,15 @@
 // The menu bar, its commands and what they send to the page: recent projects, edit
 // fallbacks and the share request.
 #include "appearance_fakes.hpp"
+#include "card_fakes.hpp"
 #include "launcher/app/appearance.hpp"
 #include "launcher/bridge/edit_commands.hpp"
 #include "launcher/bridge/menu_commands.hpp"
 #include "launcher/bridge/menu_model.hpp"
+#include "launcher/bridge/message_router.hpp"
 #include "launcher/bridge/project_sharing.hpp"
 #include "launcher/bridge/recent_projects.hpp"
+#include "launcher/bridge/workbench_bridge.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -576,6 +579,40 @@ TEST_F(MenuCommandsTest, AShareRequestOpensThePickerOrBeeps) {
         commands.showProjectSharing(body);
         EXPECT_EQ(shell.events, (std::vector<std::string>{"beep"})) << body.dump();
     }
+}
+
+// The page's share message travels in the core: the router, the bridge and the menu
+// commands, which own the sharing picker's decision; the desktop only shows it.
+TEST_F(MenuCommandsTest, ThePagesShareMessageReachesThePickerThroughTheBridge) {
+    testing::FakeVolumes volumes;
+    testing::ScriptedPage page;
+    testing::ScriptedDialogs dialogs;
+    Localizer localized = [this](const std::string& chinese, const std::string& english) {
+        return appearance.localized(chinese, english);
+    };
+    CameraCards cards{volumes, store, page, dialogs, localized};
+    ImportPickers pickers{dialogs, page, localized, [] {
+                          }};
+    ProjectFolderChooser folders{dialogs, localized, [] {
+                                 }};
+    WorkbenchBridge bridge{appearance, cards, pickers, folders, commands};
+    MessageRouter router{bridge, "http://127.0.0.1:9786/"};
+    const SenderFacts workbenchPage{true, true, true, "http://127.0.0.1:9786/",
+                                    "http://127.0.0.1:9786"};
+
+    router.receive("modaroShareProject",
+                   {{"path", "/home/u/Project"}, {"anchor", {0.1, 0.1, 0.4, 0.2}}}, workbenchPage);
+    EXPECT_EQ(shell.events, (std::vector<std::string>{"share /home/u/Project 100,80 300x80"}));
+    shell.events.clear();
+    router.receive("modaroShareProject",
+                   {{"path", "/home/u/file.txt"}, {"anchor", {0.1, 0.1, 0.4, 0.2}}}, workbenchPage);
+    EXPECT_EQ(shell.events, (std::vector<std::string>{"beep"}));
+    shell.events.clear();
+    SenderFacts preview = workbenchPage;
+    preview.fromWorkbenchView = false;
+    router.receive("modaroShareProject",
+                   {{"path", "/home/u/Project"}, {"anchor", {0.1, 0.1, 0.4, 0.2}}}, preview);
+    EXPECT_TRUE(shell.events.empty()) << "a preview's request never reaches the picker";
 }
 
 } // namespace

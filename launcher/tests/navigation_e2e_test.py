@@ -282,10 +282,11 @@ class NavigationEndToEnd(unittest.TestCase):
         self.desk.key("Escape")
         self.wait_window(SAVE_TITLE, gone=True)
 
-        # Saved: the file lands where chosen and its folder opens once.
+        # Saved: the file lands where chosen and its folder opens once. Only the name
+        # is typed: the dialog starts in the download folder.
         target = os.path.join(self.downloads, "saved sample.txt")
         self.command({"click-link": {"href": "/download/sample.txt"}}, event="clicking")
-        self.save_as(target)
+        self.save_as(os.path.basename(target))
         wait_until(lambda: len(self.opened()) > len(before), 30, self.run_.log()[-3000:])
         with open(target, encoding="utf-8") as saved:
             self.assertEqual(saved.read(), SAMPLE_TEXT)
@@ -364,6 +365,31 @@ class NavigationEndToEnd(unittest.TestCase):
         self.assertEqual(found[0]["names"], ["look 2.jpg"])
         self.wait_window("选择文件", gone=True)
         os.remove(shot)
+
+    def test_9_a_scripted_window_open_opens_its_preview(self):
+        # No key or click: the page opens windows from a fetch's answer and a timer.
+        # The other origins come first, so that once the guide is up they have had
+        # their turn.
+        script = """
+            await fetch("/api/health");
+            await new Promise((done) => setTimeout(done, 100));
+            const others = [window.open("https://127.0.0.1:9787/"),
+                            window.open("http://localhost:9786/camera.html")];
+            window.open("/camera.html?as=scripted");
+            return others.map((opened) => opened === null);
+        """
+        windows, opened = len(self.desk.find_windows(".")), self.opened()
+        outcome = self.command({"evaluate": script}, event="evaluated")
+        self.assertEqual(outcome["value"], [True, True])
+        guide = self.wait_window(GUIDE)
+        wait_until(lambda: self.loads_of("scripted"), 30)
+        self.assertEqual(self.records_of("loaded", page="scripted")[-1]["href"],
+                         WORKBENCH + "camera.html?as=scripted")
+        self.assertEqual(len(self.desk.find_windows(".")), windows + 1)
+        self.assertEqual(self.opened(), opened)
+        self.desk.run(["xdotool", "windowactivate", "--sync", guide], timeout=10)
+        self.desk.key("alt+F4")
+        self.wait_window(GUIDE, gone=True)
 
 
 if __name__ == "__main__":

@@ -26,7 +26,9 @@ protected:
     LightSystem system;
     Appearance appearance{store, appearanceShell, system, Theme::dark, false, "2.4.0"};
     RecordingClosingShell shell;
-    std::unique_ptr<WindowClosing> closing = std::make_unique<WindowClosing>(shell, appearance);
+    PreviewRegistry previews;
+    std::unique_ptr<WindowClosing> closing =
+        std::make_unique<WindowClosing>(shell, appearance, previews);
 };
 
 TEST(PageAllowsClose, OnlyABooleanDecidesAndEverythingElseLetsItClose) {
@@ -62,7 +64,7 @@ TEST_F(WindowClosingTest, ACloseRequestAsksThePageOnceAndItsAnswerDecides) {
     };
     for (const auto& c : cases) {
         RecordingClosingShell fresh;
-        WindowClosing subject(fresh, appearance);
+        WindowClosing subject(fresh, appearance, previews);
         EXPECT_FALSE(subject.windowShouldClose(1)) << c.name;
         EXPECT_TRUE(subject.preparingWindowClose()) << c.name;
         // A second close request (a double click) while the page is asked: no question.
@@ -110,17 +112,26 @@ TEST_F(WindowClosingTest, ALateAnswerClosesNothingThatIsGone) {
 }
 
 TEST_F(WindowClosingTest, TheWorkbenchWindowTakesItsStateAlongAndEveryWindowLeavesThePreviews) {
+    previews.opened(7, 1);
+    previews.opened(8, 1);
+    previews.opened(9, 7); // opened from preview 7: belongs to the workbench window too
     appearance.pagePreferencesReported(Theme::light, false);
     ASSERT_TRUE(appearance.workbenchPreferencesReady());
     closing->windowWillClose(7);
-    EXPECT_EQ(shell.events, std::vector<std::string>{"leave previews 7"});
+    EXPECT_TRUE(shell.events.empty());
+    EXPECT_FALSE(previews.isPreview(7));
+    EXPECT_EQ(previews.all(), (std::vector<WindowId>{8, 9})) << "the other previews stay open";
     EXPECT_TRUE(appearance.workbenchPreferencesReady()) << "a preview leaves the page's state";
-    shell.events.clear();
     closing->windowWillClose(1);
-    EXPECT_EQ(shell.events, (std::vector<std::string>{
-                                "remove handlers", "drop sharing picker", "close release notes",
-                                "forget workbench window", "leave previews 1"}));
+    EXPECT_EQ(shell.events,
+              (std::vector<std::string>{"remove handlers", "drop sharing picker",
+                                        "close release notes", "forget workbench window"}));
     EXPECT_FALSE(appearance.workbenchPreferencesReady());
+    EXPECT_EQ(previews.all(), (std::vector<WindowId>{8, 9}))
+        << "closing the workbench window leaves its previews open";
+    closing->windowWillClose(8);
+    closing->windowWillClose(8); // a second report of the same close changes nothing
+    EXPECT_EQ(previews.all(), (std::vector<WindowId>{9}));
 }
 
 TEST_F(WindowClosingTest, QuittingAsksThePageWhileItsWindowIsOpen) {
@@ -139,7 +150,7 @@ TEST_F(WindowClosingTest, QuittingAsksThePageWhileItsWindowIsOpen) {
     };
     for (const auto& c : cases) {
         RecordingClosingShell fresh;
-        WindowClosing subject(fresh, appearance);
+        WindowClosing subject(fresh, appearance, previews);
         EXPECT_EQ(subject.applicationShouldTerminate(), QuitReply::later) << c.name;
         EXPECT_EQ(subject.applicationShouldTerminate(), QuitReply::alreadyAsking) << c.name;
         EXPECT_EQ(fresh.events, std::vector<std::string>{ask}) << c.name;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+namespace modaro::launcher {
+
+class Launcher;
+
+// A page's file input: the file chooser as a sheet on the page's window, and the
+// chosen files (or a cancel) handed back to the page.
+void showPageFileInput(WebKitWebView* view, WebKitFileChooserRequest* request,
+                       const Launcher& launcher);
+
+} // namespace modaro::launcher
