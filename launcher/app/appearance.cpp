@@ -1,8 +1,7 @@
 #include "launcher/app/appearance.hpp"
 
 #include "launcher/app/identity.hpp"
-#include "launcher/app/launcher.hpp"
-#include "launcher/bridge/page_scripts.hpp"
+#include "launcher/app/page_scripts.hpp"
 
 #include <utility>
 
@@ -48,11 +47,11 @@ void Appearance::pagePreferencesReported(Theme theme, bool english) {
 void Appearance::applyPreferences(Theme theme, bool english) {
     if (theme != theme_) {
         theme_ = theme;
-        store_.setString(Launcher::themeKey, std::string(rawValue(theme)));
+        store_.setString(themeKey, std::string(rawValue(theme)));
     }
     if (english != english_) {
         english_ = english;
-        store_.setString(Launcher::languageKey, languagePreferenceValue(english));
+        store_.setString(languageKey, languagePreferenceValue(english));
         shell_.rebuildMenus();
         shell_.retitleMainWindow(title());
     }

@@ -56,18 +56,22 @@ public:
 // The page's appearance preference and interface language, as the launcher follows
 // them: both are persisted the moment they change, so the next start begins with
 // them before the page has said anything.
-class Appearance {
+class Appearance final : public WindowLook {
 public:
+    // The preference keys the theme and the language are kept under.
+    static constexpr const char* themeKey = "WorkbenchAppearancePreference";
+    static constexpr const char* languageKey = "WorkbenchLanguagePreference";
+
     Appearance(PreferenceStore& store, AppearanceShell& shell, const SystemAppearance& system,
                Theme theme, bool english, std::string releaseVersion);
 
     Theme theme() const { return theme_; }
     bool english() const { return english_; }
     bool workbenchPreferencesReady() const { return workbenchPreferencesReady_; }
-    bool darkTitlebar() const;
+    bool darkTitlebar() const override;
     bool systemIsDark() const { return system_.isDark(); }
-    std::string title() const;
-    std::string localized(const std::string& chinese, const std::string& english) const;
+    std::string title() const override;
+    std::string localized(const std::string& chinese, const std::string& english) const override;
 
     // The workbench page reported valid preferences.
     void pagePreferencesReported(Theme theme, bool english);

@@ -73,6 +73,17 @@ public:
     virtual void observe(std::function<void(bool dark)> changed) = 0;
 };
 
+// How the launcher's own windows look and speak right now: the window title, the
+// title bar's colour and the interface language. The appearance answers it.
+class WindowLook {
+public:
+    virtual ~WindowLook() = default;
+    virtual std::string title() const = 0;
+    virtual bool darkTitlebar() const = 0;
+    // The Chinese or the English text, as the interface language is now.
+    virtual std::string localized(const std::string& chinese, const std::string& english) const = 0;
+};
+
 class MainLoop {
 public:
     virtual ~MainLoop() = default;

@@ -1,6 +1,6 @@
 #include "launcher/bridge/edit_commands.hpp"
 
-#include "launcher/bridge/page_scripts.hpp"
+#include "launcher/app/page_scripts.hpp"
 
 namespace modaro::launcher {
 namespace {

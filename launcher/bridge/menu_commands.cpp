@@ -1,7 +1,7 @@
 #include "launcher/bridge/menu_commands.hpp"
 
 #include "launcher/app/appearance.hpp"
-#include "launcher/bridge/page_scripts.hpp"
+#include "launcher/app/page_scripts.hpp"
 
 namespace modaro::launcher {
 

@@ -1,7 +1,7 @@
 #include "launcher/bridge/menu_model.hpp"
 
 #include "launcher/app/identity.hpp"
-#include "launcher/bridge/page_scripts.hpp"
+#include "launcher/app/page_scripts.hpp"
 
 #include <array>
 #include <utility>

@@ -59,10 +59,10 @@ public:
     virtual std::string localized(const std::string& chinese, const std::string& english) const = 0;
 };
 
-// Applies the sender check and each message's body rules, then calls the entry
-// point. Plain messages that fail are dropped without a trace; messages with reply
-// are always answered. A discarded body (one the page's JSON could not carry) is
-// null to plain messages and a wrong body to messages with reply.
+// Applies the sender check, then the message's route from the table, which checks
+// the body and calls the entry point. Plain messages that fail are dropped without a trace;
+// messages with reply are always answered. A discarded body (one the page's JSON could not carry)
+// is null to plain messages and a wrong body to messages with reply.
 class MessageRouter {
 public:
     MessageRouter(BridgeEntryPoints& entryPoints, std::string workbench);
@@ -72,10 +72,6 @@ public:
                           const SenderFacts& sender, Reply reply);
 
 private:
-    void preferencesChanged(const nlohmann::json& body);
-    void cameraCardPreference(const nlohmann::json& body, Reply& reply);
-    void chooseProjectFolder(const nlohmann::json& body, Reply reply);
-
     BridgeEntryPoints& entryPoints_;
     std::string workbench_;
     const nlohmann::json nullBody_;

@@ -1,31 +1,8 @@
 #include "launcher/bridge/messages.hpp"
 
-#include "launcher/app/launcher.hpp"
 #include "launcher/app/workbench_url.hpp"
 
 namespace modaro::launcher {
-
-const std::vector<MessageName>& scriptMessages() {
-    static const std::vector<MessageName> names{
-        {Launcher::preferencesMessage, MessageKind::plain},
-        {Launcher::shareProjectMessage, MessageKind::plain},
-        {Launcher::cardReadyMessage, MessageKind::plain},
-        {Launcher::pickImportFoldersMessage, MessageKind::plain},
-        {Launcher::pickImportPhotosMessage, MessageKind::plain},
-        {Launcher::chooseProjectFolderMessage, MessageKind::withReply},
-        {Launcher::cameraCardPreferenceMessage, MessageKind::withReply},
-    };
-    return names;
-}
-
-std::optional<MessageKind> messageKind(std::string_view name) {
-    for (const auto& message : scriptMessages()) {
-        if (name == message.name) {
-            return message.kind;
-        }
-    }
-    return std::nullopt;
-}
 
 bool isStringDictionary(const nlohmann::json& body) {
     if (!body.is_object()) {

@@ -8,8 +8,9 @@
 
 namespace modaro::launcher {
 
-// The page posts script messages under seven names. Plain messages get no answer;
-// messages with reply are answered exactly once, with a value or an error text.
+// The page posts script messages under the names of the message table
+// (message_routes.cpp). Plain messages get no answer; messages with reply are
+// answered exactly once, with a value or an error text.
 enum class MessageKind { plain, withReply };
 
 struct MessageName {
@@ -17,8 +18,10 @@ struct MessageName {
     MessageKind kind;
 };
 
-// In registration order: the preference message first, then the four other plain
-// messages, then the two with reply.
+// The name the page's preference observer posts under.
+inline constexpr const char* preferencesMessage = "modaroPreferencesChanged";
+
+// Every name of the message table, in registration order.
 const std::vector<MessageName>& scriptMessages();
 std::optional<MessageKind> messageKind(std::string_view name);
 

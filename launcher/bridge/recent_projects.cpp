@@ -1,7 +1,7 @@
 #include "launcher/bridge/recent_projects.hpp"
 
 #include "common/unicode_text.hpp"
-#include "launcher/bridge/page_scripts.hpp"
+#include "launcher/app/page_scripts.hpp"
 
 #include <nlohmann/json.hpp>
 

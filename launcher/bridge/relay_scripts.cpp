@@ -258,4 +258,30 @@ RelayedMessage parseRelayedMessage(std::string_view text) {
     return message;
 }
 
+std::string preferencesObserverScript() {
+    const std::string lines[] = {
+        "(() => {",
+        "    const root = document.documentElement;",
+        "    const notify = () => {",
+        "        const theme = root.dataset.appearancePreference;",
+        "        if (theme) {",
+        std::string("            window.webkit.messageHandlers.") + preferencesMessage +
+            "?.postMessage({theme, language: root.lang});",
+        "        }",
+        "    };",
+        "    new MutationObserver(notify).observe(root, { attributes: true, attributeFilter: "
+        "['data-appearance-preference', 'lang'] });",
+        "    notify();",
+        "})();",
+    };
+    std::string text;
+    for (const auto& line : lines) {
+        if (!text.empty()) {
+            text += '\n';
+        }
+        text += line;
+    }
+    return text;
+}
+
 } // namespace modaro::launcher

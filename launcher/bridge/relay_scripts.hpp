@@ -23,10 +23,14 @@ std::string workbenchOrigin(const std::string& workbench);
 std::string bridgeRelayScript(const std::string& workbench);
 
 // Page world, top frame, document start: re-creates
-// window.webkit.messageHandlers.NAME.postMessage(body) for the seven names, frozen so
-// page script cannot replace it. Plain messages give a promise of undefined; messages
-// with reply a promise of the reply, or a rejection whose message is the error text.
+// window.webkit.messageHandlers.NAME.postMessage(body) for each name of the message table, frozen
+// so page script cannot replace it. Plain messages give a promise of undefined; messages with reply
+// a promise of the reply, or a rejection whose message is the error text.
 std::string pageBridgeScript();
+
+// Form E's document-end script of every workbench page: observes the page's
+// appearance preference and language and posts them under preferencesMessage.
+std::string preferencesObserverScript();
 
 // What the relay forwards: the origin of the posting document and the body.
 struct RelayedMessage {

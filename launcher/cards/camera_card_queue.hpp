@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launcher/bridge/card_import_preference.hpp"
+#include "launcher/cards/card_import_preference.hpp"
 #include "launcher/cards/volumes.hpp"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "launcher/cards/card_offer.hpp"
 
-#include "launcher/bridge/page_scripts.hpp"
+#include "launcher/app/page_scripts.hpp"
 #include "launcher/cards/photo_types.hpp"
 
 namespace modaro::launcher {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launcher/bridge/page_scripts.hpp"
+#include "launcher/app/page_scripts.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "launcher/gtk/closing_shell.hpp"
 
-#include "launcher/app/launcher.hpp"
+#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/info_panels.hpp"
 #include "launcher/gtk/menus.hpp"
 #include "launcher/gtk/window_shell.hpp"

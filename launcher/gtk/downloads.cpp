@@ -1,8 +1,8 @@
 #include "launcher/gtk/downloads.hpp"
 
 #include "launcher/app/download_ending.hpp"
-#include "launcher/app/launcher.hpp"
 #include "launcher/app/navigation_policy.hpp"
+#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/card_import_dialogs.hpp"
 #include "launcher/gtk/file_choosers.hpp"
 #include "launcher/gtk/open_url.hpp"

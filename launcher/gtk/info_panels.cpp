@@ -1,8 +1,8 @@
 #include "launcher/gtk/info_panels.hpp"
 
 #include "common/gobject_ptr.hpp"
-#include "launcher/app/launcher.hpp"
 #include "launcher/bridge/info_panels.hpp"
+#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/open_url.hpp"
 #include "launcher/gtk/window_shell.hpp"
 #include "launcher/gtk/workbench_window.hpp"

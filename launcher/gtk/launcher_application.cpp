@@ -50,8 +50,8 @@ void LauncherApplication::onStartup(GApplication*, gpointer data) {
         Launcher::Ports{self->windows_, self->probe_, self->spawner_, self->loop_, self->log_,
                         self->appearance_, self->preferenceStore_, self->nativeAppearance_,
                         self->volumes_, self->page_, self->sheets_, self->closing_},
-        gatherLaunchContext(), initialTheme(self->preferences_.string(Launcher::themeKey)),
-        initialEnglish(self->preferences_.string(Launcher::languageKey)));
+        gatherLaunchContext(), initialTheme(self->preferences_.string(Appearance::themeKey)),
+        initialEnglish(self->preferences_.string(Appearance::languageKey)));
     self->windows_.attach(*self->launcher_);
     self->panels_.attach(*self->launcher_);
     self->closing_.attach(*self->launcher_);

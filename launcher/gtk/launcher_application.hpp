@@ -2,7 +2,7 @@
 
 #include "common/gobject_ptr.hpp"
 #include "common/preferences.hpp"
-#include "launcher/app/launcher.hpp"
+#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/card_import_dialogs.hpp"
 #include "launcher/gtk/closing_shell.hpp"
 #include "launcher/gtk/info_panels.hpp"

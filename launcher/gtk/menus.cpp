@@ -1,6 +1,6 @@
 #include "launcher/gtk/menus.hpp"
 
-#include "launcher/app/launcher.hpp"
+#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/info_panels.hpp"
 #include "launcher/gtk/open_url.hpp"
 #include "launcher/gtk/sharing_popover.hpp"

@@ -1,6 +1,6 @@
 #include "launcher/gtk/page_file_inputs.hpp"
 
-#include "launcher/app/launcher.hpp"
+#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/file_choosers.hpp"
 #include "launcher/gtk/web_view_window.hpp"
 

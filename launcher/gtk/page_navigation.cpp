@@ -1,6 +1,6 @@
 #include "launcher/gtk/page_navigation.hpp"
 
-#include "launcher/app/launcher.hpp"
+#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/open_url.hpp"
 #include "launcher/gtk/preview_windows.hpp"
 #include "launcher/gtk/web_view_window.hpp"

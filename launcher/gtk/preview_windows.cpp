@@ -1,9 +1,9 @@
 #include "launcher/gtk/preview_windows.hpp"
 
 #include "common/gobject_ptr.hpp"
-#include "launcher/app/launcher.hpp"
 #include "launcher/app/navigation_policy.hpp"
-#include "launcher/bridge/page_scripts.hpp"
+#include "launcher/app/page_scripts.hpp"
+#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/open_url.hpp"
 #include "launcher/gtk/page_navigation.hpp"
 #include "launcher/gtk/web_view_window.hpp"

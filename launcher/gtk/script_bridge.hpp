@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/gobject_ptr.hpp"
+#include "launcher/app/page_scripts.hpp"
 #include "launcher/bridge/message_router.hpp"
-#include "launcher/bridge/page_scripts.hpp"
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -39,12 +39,12 @@ public:
     ScriptBridge& operator=(const ScriptBridge&) = delete;
 
     // A content manager for one new workbench web view, with the bridge scripts, the
-    // two appearance scripts and the seven handlers. The system appearance is fixed
-    // into the document-start script here: a reload keeps that value.
+    // two appearance scripts and a handler for each name of the message table. The system
+    // appearance is fixed into the document-start script here: a reload keeps that value.
     GObjectPtr<WebKitUserContentManager> makeContentManager(bool systemIsDark);
     // The view built on that content manager; held weakly.
     void attach(WebKitWebView* view);
-    // Unregisters the seven handlers (the workbench window closed).
+    // Unregisters the message handlers (the workbench window closed).
     void detach();
 
     // Runs a script in the page's main frame without reading a result (forms C, A).

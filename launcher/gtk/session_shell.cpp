@@ -1,7 +1,7 @@
 #include "launcher/gtk/session_shell.hpp"
 
-#include "launcher/app/launcher.hpp"
 #include "launcher/app/window_closing.hpp"
+#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/window_shell.hpp"
 #include "launcher/gtk/workbench_window.hpp"
 

@@ -1,7 +1,7 @@
 #include "launcher/gtk/web_process_recovery.hpp"
 
-#include "launcher/app/launcher.hpp"
 #include "launcher/app/web_process.hpp"
+#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/card_import_dialogs.hpp"
 #include "launcher/gtk/file_choosers.hpp"
 #include "launcher/gtk/web_view_window.hpp"

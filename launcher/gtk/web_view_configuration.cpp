@@ -1,7 +1,7 @@
 #include "launcher/gtk/web_view_configuration.hpp"
 
-#include "launcher/app/launcher.hpp"
 #include "launcher/app/proxy_rule.hpp"
+#include "launcher/composition/launcher.hpp"
 
 #include <vector>
 

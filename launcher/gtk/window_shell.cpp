@@ -1,7 +1,7 @@
 #include "launcher/gtk/window_shell.hpp"
 
-#include "launcher/app/launcher.hpp"
 #include "launcher/app/window_geometry.hpp"
+#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/startup_window.hpp"
 #include "launcher/gtk/workbench_titlebar.hpp"
 #include "launcher/gtk/workbench_window.hpp"

@@ -1,7 +1,7 @@
 // Following the page's appearance and language, and the system appearance.
 #include "launcher/app/appearance.hpp"
-#include "launcher/bridge/card_import_preference.hpp"
 #include "launcher/bridge/workbench_bridge.hpp"
+#include "launcher/cards/card_import_preference.hpp"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -70,7 +70,7 @@ TEST(MessageBodies, AStringToStringDictionaryHasOnlyStringValues) {
     }
 }
 
-TEST(MessageNames, SevenInRegistrationOrderTwoWithReply) {
+TEST(MessageNames, TheTableInRegistrationOrderWithTheRepliesLast) {
     std::vector<std::string> plain, withReply;
     for (const auto& message : scriptMessages()) {
         (message.kind == MessageKind::plain ? plain : withReply).push_back(message.name);
@@ -192,10 +192,15 @@ TEST_F(Router, AMessageFromAnywhereElseHasNoEffectAndRepliesAreRefused) {
         }
     }
     EXPECT_TRUE(entry.calls.empty()) << entry.calls.front();
-    ASSERT_EQ(answers.list.size(), 32u);
+    // Two bodies from each of four senders for every message with reply, in each language.
+    const auto withReply =
+        std::count_if(scriptMessages().begin(), scriptMessages().end(),
+                      [](const auto& m) { return m.kind == MessageKind::withReply; });
+    const std::size_t perLanguage = static_cast<std::size_t>(withReply) * 2 * 4;
+    ASSERT_EQ(answers.list.size(), 2 * perLanguage);
     for (std::size_t i = 0; i < answers.list.size(); ++i) {
-        EXPECT_EQ(answers.list[i],
-                  i < 16 ? "error 请在衣境主窗口中操作。" : "error Use the main Modaro window.");
+        EXPECT_EQ(answers.list[i], i < perLanguage ? "error 请在衣境主窗口中操作。"
+                                                   : "error Use the main Modaro window.");
     }
 }
 

@@ -1,6 +1,7 @@
 // Every script text the native side runs in the workbench page, character for
 // character: the page we talk to is not ours, so these texts are the contract.
-#include "launcher/bridge/page_scripts.hpp"
+#include "launcher/app/page_scripts.hpp"
+#include "launcher/bridge/relay_scripts.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // the page in a real web view built by ScriptBridge, runs the outbound call forms
 // through the adapter and prints one JSON line per call ({"step", "value"}, value
 // null for none). Usage: bridge_webkit_probe URL
+#include "launcher/app/page_scripts.hpp"
 #include "launcher/bridge/message_router.hpp"
-#include "launcher/bridge/page_scripts.hpp"
 #include "launcher/gtk/script_bridge.hpp"
 
 #include <deque>

@@ -1,8 +1,10 @@
-// The start-up sequence driven through fakes of the platform: a virtual clock, a
-// probe the test answers by hand, and a shell that records what it was asked to do.
-#include "card_fakes.hpp"
-#include "closing_fakes.hpp"
-#include "launcher/app/launcher.hpp"
+// The start-up sequence driven through fakes of its own ports only: a virtual clock,
+// a probe the test answers by hand, a spawner, a log sink, the window look, and a
+// shell that records what it was asked to do.
+#include "launcher/app/identity.hpp"
+#include "launcher/app/startup.hpp"
+#include "launcher/app/theme.hpp"
+#include "launcher/app/workbench_url.hpp"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -38,11 +40,18 @@ public:
     void quit() override { events.push_back("quit"); }
 };
 
-class FixedAppearance : public SystemAppearance {
+// The look as the appearance answers it for a theme, a system preference and a
+// language.
+class FixedLook : public WindowLook {
 public:
-    bool dark = false;
-    bool isDark() const override { return dark; }
-    void observe(std::function<void(bool)>) override {}
+    Theme theme = Theme::dark;
+    bool systemDark = false;
+    bool english = false;
+    std::string title() const override { return launcher::title(english, "2.4.0"); }
+    bool darkTitlebar() const override { return launcher::darkTitlebar(theme, systemDark); }
+    std::string localized(const std::string& chinese, const std::string& en) const override {
+        return launcher::localized(english, chinese, en);
+    }
 };
 
 class VirtualLoop : public MainLoop {
@@ -129,20 +138,6 @@ public:
     }
 };
 
-// The start-up sequence saves nothing and re-colours nothing after launch.
-class UnusedPreferences : public PreferenceStore {
-public:
-    std::optional<std::string> string(const std::string&) const override { return std::nullopt; }
-    bool setString(const std::string&, const std::string&) override { return false; }
-};
-class UnusedAppearanceShell : public AppearanceShell {
-public:
-    void rebuildMenus() override {}
-    void retitleMainWindow(const std::string&) override {}
-    void recolourNativeWindows(bool) override {}
-    void runInWorkbenchPage(const std::string&) override {}
-};
-
 class LauncherSequence : public ::testing::Test {
 protected:
     RecordingShell shell;
@@ -150,29 +145,25 @@ protected:
     ManualProbe probe;
     FakeSpawner spawner;
     RecordingSink sink;
-    FixedAppearance appearance;
-    UnusedPreferences preferences;
-    UnusedAppearanceShell appearanceShell;
-    testing::FakeVolumes volumes;
-    testing::ScriptedPage page;
-    testing::ScriptedDialogs dialogs;
-    testing::RecordingClosingShell closing;
+    FixedLook look;
     StartupLog log{sink, false};
     std::filesystem::path state =
         std::filesystem::temp_directory_path() / ("modaro-seq-" + std::to_string(::getpid()));
-    std::unique_ptr<Launcher> launcher;
+    LaunchContext context;
+    std::unique_ptr<StartupSequence> startup;
 
     void make(bool english = false, Theme theme = Theme::dark) {
-        LaunchContext context;
+        context = LaunchContext{};
         context.bundleFolder = "/opt/Modaro";
         context.stateHome = state;
         context.dataHome = state / "data";
         context.releaseVersion = "2.4.0";
         context.buildVersion = "17";
-        launcher = std::make_unique<Launcher>(
-            Launcher::Ports{shell, probe, spawner, loop, log, appearance, preferences,
-                            appearanceShell, volumes, page, dialogs, closing},
-            context, theme, english);
+        look.theme = theme;
+        look.english = english;
+        startup = std::make_unique<StartupSequence>(
+            StartupSequence::Ports{shell, probe, spawner, loop, log, look}, context,
+            workbenchAddress, defaultEdition);
     }
     void SetUp() override { make(); }
     void TearDown() override { std::filesystem::remove_all(state); }
@@ -186,7 +177,7 @@ protected:
 
 TEST_F(LauncherSequence,
        PlainLaunchStartsOnceAfterThePauseAndOpensAHealthyServiceWithoutLaunching) {
-    launcher->applicationDidFinishLaunching();
+    startup->launched();
     EXPECT_TRUE(sink.has(LogLevel::notice, "LaunchServices started version 2.4.0 build 17"));
     EXPECT_EQ(shell.events, std::vector<std::string>{"prepare workbench window"})
         << "prepared during the pause, nothing shown";
@@ -207,48 +198,48 @@ TEST_F(LauncherSequence,
                                 "load http://127.0.0.1:9786/",
                             }));
     EXPECT_TRUE(spawner.commands.empty());
-    EXPECT_FALSE(launcher->hasServer());
-    EXPECT_FALSE(launcher->opening());
+    EXPECT_FALSE(startup->hasServer());
+    EXPECT_FALSE(startup->opening());
     EXPECT_TRUE(sink.has(LogLevel::notice, "Local service is ready; opening the workbench window"));
 }
 
 TEST_F(LauncherSequence, AStartUrlThatLaunchedTheAppStartsExactlyOnce) {
-    launcher->applicationDidFinishLaunching();
-    launcher->openUrls({"nimbra-modaro://start/"});
+    startup->launched();
+    startup->openUrls({"nimbra-modaro://start/"});
     loop.advance(1.0);
     EXPECT_EQ(count("startup window"), 1);
     EXPECT_EQ(probe.requests, 1);
-    launcher->openUrls({"NIMBRA-MODARO://START"}); // a second start URL while probing
-    launcher->reopen();
+    startup->openUrls({"NIMBRA-MODARO://START"}); // a second start URL while probing
+    startup->start();
     EXPECT_EQ(count("startup window"), 1);
     EXPECT_EQ(probe.requests, 1);
 }
 
 TEST_F(LauncherSequence, OtherUrlQuitsAnIdleAppButNotOneThatIsStarting) {
-    launcher->applicationDidFinishLaunching();
-    launcher->openUrls({"nimbra-modaro://start?x=1"});
+    startup->launched();
+    startup->openUrls({"nimbra-modaro://start?x=1"});
     loop.advance(1.0);
     EXPECT_EQ(shell.events, (std::vector<std::string>{"prepare workbench window", "quit"}));
     EXPECT_EQ(probe.requests, 0) << "the delayed start sees the URL and does nothing";
 
     make();
     shell.events.clear();
-    launcher->start();
-    launcher->openUrls({"nimbra-modaro://other"});
+    startup->start();
+    startup->openUrls({"nimbra-modaro://other"});
     EXPECT_EQ(count("quit"), 0);
 }
 
 TEST_F(LauncherSequence, ReopenWithTheWorkbenchOpenOnlyBringsItForward) {
-    launcher->start();
+    startup->start();
     probe.answerReady();
     shell.events.clear();
-    launcher->reopen();
+    startup->start();
     EXPECT_EQ(shell.events, (std::vector<std::string>{"present main window"}));
     EXPECT_EQ(probe.requests, 1);
 }
 
 TEST_F(LauncherSequence, NoServiceLaunchesItAndPollsEveryPauseAfterAFailedProbeUntilReady) {
-    launcher->start();
+    startup->start();
     probe.answerNothing();
     ASSERT_EQ(spawner.commands.size(), 1u);
     EXPECT_EQ(spawner.commands[0].arguments.back(), "9786");
@@ -273,7 +264,7 @@ TEST_F(LauncherSequence, NoServiceLaunchesItAndPollsEveryPauseAfterAFailedProbeU
 
 TEST_F(LauncherSequence, AServiceThatDiesBeforeReadyEndsTheWaitAtTheNextFailedProbe) {
     make(/*english=*/true);
-    launcher->start();
+    startup->start();
     probe.answerNothing();
     spawner.running = false;
     probe.answerNothing();
@@ -286,7 +277,7 @@ TEST_F(LauncherSequence, AServiceThatDiesBeforeReadyEndsTheWaitAtTheNextFailedPr
 }
 
 TEST_F(LauncherSequence, TheWaitGivesUpAfter120SecondsOfUptime) {
-    launcher->start();
+    startup->start();
     probe.answerNothing();
     for (int i = 0; i < 200 && !probe.pending.empty(); ++i) {
         loop.now += 0.7; // each probe times out
@@ -301,7 +292,7 @@ TEST_F(LauncherSequence, TheWaitGivesUpAfter120SecondsOfUptime) {
 }
 
 TEST_F(LauncherSequence, AnotherEditionShowsTheDifferentVersionAlert) {
-    launcher->start();
+    startup->start();
     probe.answer(200, R"({"app":"Nimbra modaro workbench","edition":"studio"})");
     EXPECT_EQ(count("failure alert"), 1);
     EXPECT_EQ(shell.failureText,
@@ -311,11 +302,11 @@ TEST_F(LauncherSequence, AnotherEditionShowsTheDifferentVersionAlert) {
 
 TEST_F(LauncherSequence, ALaunchThatFailsIsLoggedPrivatelyAndAlerted) {
     spawner.failWith = "Failed to execute child process “/opt/python3” (No such file or directory)";
-    launcher->start();
+    startup->start();
     probe.answerNothing();
     EXPECT_TRUE(sink.has(LogLevel::error, "Local service could not start: <private>"));
     EXPECT_EQ(count("failure alert"), 1);
-    EXPECT_FALSE(launcher->hasServer());
+    EXPECT_FALSE(startup->hasServer());
     EXPECT_EQ(probe.requests, 1);
 }
 
@@ -332,9 +323,9 @@ TEST_F(LauncherSequence, TheStartupWindowFollowsTheThemeAndLanguage) {
     };
     for (const auto& c : cases) {
         make(/*english=*/true, c.theme);
-        appearance.dark = c.systemDark;
+        look.systemDark = c.systemDark;
         shell.events.clear();
-        launcher->start();
+        startup->start();
         EXPECT_EQ(shell.events.front(), c.expected);
     }
 }

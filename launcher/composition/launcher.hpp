@@ -18,23 +18,13 @@
 
 namespace modaro::launcher {
 
-// The application's one object. It owns the state every feature decides on, each
-// piece in the unit of its concern (the start-up sequence in StartupSequence), and
-// turns the application's events into their calls. Everything runs on the main thread.
+// The application's one object, and the one place its features are wired together:
+// it owns each feature (start-up, appearance, camera cards, the bridge, closing,
+// previews and downloads), hands each the ports and the other features it works
+// with, and turns the application's events into their calls. It decides nothing
+// itself. Everything runs on the main thread.
 class Launcher {
 public:
-    static constexpr const char* themeKey = "WorkbenchAppearancePreference";
-    static constexpr const char* languageKey = "WorkbenchLanguagePreference";
-    static constexpr const char* preferencesMessage = "modaroPreferencesChanged";
-    static constexpr const char* shareProjectMessage = "modaroShareProject";
-    static constexpr const char* cardReadyMessage = "modaroCardReady";
-    static constexpr const char* cameraCardPreferenceMessage = "modaroCameraCardPreference";
-    static constexpr const char* pickImportFoldersMessage = "modaroPickImportFolders";
-    static constexpr const char* pickImportPhotosMessage = "modaroPickImportPhotos";
-    static constexpr const char* chooseProjectFolderMessage = "modaroChooseProjectFolder";
-    static constexpr const char* cardImportKey = "ShowCameraCardImport";
-    static constexpr double launchPauseSeconds = 0.45;
-
     struct Ports {
         StartupShell& shell;
         HealthProbe& probe;
@@ -58,20 +48,22 @@ public:
 
     // Application events.
     void applicationDidFinishLaunching();
-    void openUrls(const std::vector<std::string>& urls);
-    void reopen();
+    void openUrls(const std::vector<std::string>& urls) { startup_.openUrls(urls); }
+    void reopen() { startup_.start(); }
 
     // Begins a start or brings the workbench window forward.
     void start() { startup_.start(); }
     StartupSequence& startup() { return startup_; }
 
     // Derived values.
-    std::string title() const;
-    bool darkTitlebar() const;
-    std::string localized(const std::string& chinese, const std::string& english) const;
+    std::string title() const { return appearance_.title(); }
+    bool darkTitlebar() const { return appearance_.darkTitlebar(); }
+    std::string localized(const std::string& chinese, const std::string& english) const {
+        return appearance_.localized(chinese, english);
+    }
 
     // State, readable for the shell and tests.
-    bool receivedURL() const { return receivedURL_; }
+    bool receivedURL() const { return startup_.receivedURL(); }
     bool opening() const { return startup_.opening(); }
     bool hasServer() const { return startup_.hasServer(); }
     bool english() const { return appearance_.english(); }
@@ -84,8 +76,8 @@ public:
     CameraCards& cameraCards() { return cards_; }
     // Window closes and quits, asked of the page first.
     WindowClosing& closing() { return closing_; }
-    const std::string& edition() const { return edition_; }
-    const std::string& workbench() const { return workbench_; }
+    const std::string& edition() const { return startup_.edition(); }
+    const std::string& workbench() const { return startup_.workbench(); }
     const LaunchContext& context() const { return context_; }
     // The maker's website, opened by Creative Direction.
     const std::string& teamWebsite() const { return context_.teamWebsite; }
@@ -102,20 +94,16 @@ private:
 
     Ports ports_;
     LaunchContext context_;
-    bool receivedURL_ = false;
-    std::string workbench_;
-    std::string edition_ = defaultEdition;
     Appearance appearance_;
     CameraCards cards_;
     ImportPickers pickers_;
     ProjectFolderChooser folders_;
     WorkbenchBridge bridge_;
+    StartupSequence startup_;
     MessageRouter router_;
     WindowClosing closing_;
     PreviewRegistry previews_;
     DownloadDirectories downloads_;
-    // Declared last: it reads the values above through this object.
-    StartupSequence startup_;
 };
 
 } // namespace modaro::launcher

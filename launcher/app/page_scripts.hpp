@@ -47,9 +47,9 @@ struct AsyncCall {
 // JSON object, or a text in them is not valid UTF-8.
 std::optional<AsyncCall> asyncCall(std::string_view body, const nlohmann::json& namedArguments);
 
-// Form E, the two appearance scripts of every workbench page: the document-start
-// assignments and the document-end observer that reports the page's preferences.
+// Form E, the document-start assignments of every workbench page. Its document-end
+// partner, the observer that reports the page's preferences, posts a message and
+// lives with the bridge (preferencesObserverScript).
 std::string initialAppearanceScript(bool systemIsDark);
-std::string preferencesObserverScript();
 
 } // namespace modaro::launcher

@@ -14,6 +14,8 @@ bool cardImportEnabledFrom(const std::optional<std::string>& stored);
 
 class CardImportPreference {
 public:
+    static constexpr const char* cardImportKey = "ShowCameraCardImport";
+
     explicit CardImportPreference(PreferenceStore& store) : store_(store) {}
     bool enabled() const;
     void setEnabled(bool enabled);

@@ -1,6 +1,4 @@
-#include "launcher/bridge/card_import_preference.hpp"
-
-#include "launcher/app/launcher.hpp"
+#include "launcher/cards/card_import_preference.hpp"
 
 namespace modaro::launcher {
 
@@ -9,11 +7,11 @@ bool cardImportEnabledFrom(const std::optional<std::string>& stored) {
 }
 
 bool CardImportPreference::enabled() const {
-    return cardImportEnabledFrom(store_.string(Launcher::cardImportKey));
+    return cardImportEnabledFrom(store_.string(cardImportKey));
 }
 
 void CardImportPreference::setEnabled(bool enabled) {
-    store_.setString(Launcher::cardImportKey, enabled ? "true" : "false");
+    store_.setString(cardImportKey, enabled ? "true" : "false");
 }
 
 } // namespace modaro::launcher

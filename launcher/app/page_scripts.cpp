@@ -1,6 +1,4 @@
-#include "launcher/bridge/page_scripts.hpp"
-
-#include "launcher/app/launcher.hpp"
+#include "launcher/app/page_scripts.hpp"
 
 namespace modaro::launcher {
 namespace {
@@ -116,32 +114,6 @@ std::optional<AsyncCall> asyncCall(std::string_view body, const nlohmann::json& 
 std::string initialAppearanceScript(bool systemIsDark) {
     return std::string("window.modaroInitialSystemAppearance = '") +
            (systemIsDark ? "dark" : "light") + "';\nwindow.modaroHasNativeRenameProject = true;";
-}
-
-std::string preferencesObserverScript() {
-    const std::string lines[] = {
-        "(() => {",
-        "    const root = document.documentElement;",
-        "    const notify = () => {",
-        "        const theme = root.dataset.appearancePreference;",
-        "        if (theme) {",
-        std::string("            window.webkit.messageHandlers.") + Launcher::preferencesMessage +
-            "?.postMessage({theme, language: root.lang});",
-        "        }",
-        "    };",
-        "    new MutationObserver(notify).observe(root, { attributes: true, attributeFilter: "
-        "['data-appearance-preference', 'lang'] });",
-        "    notify();",
-        "})();",
-    };
-    std::string text;
-    for (const auto& line : lines) {
-        if (!text.empty()) {
-            text += '\n';
-        }
-        text += line;
-    }
-    return text;
 }
 
 } // namespace modaro::launcher
