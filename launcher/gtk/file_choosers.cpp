@@ -37,7 +37,10 @@ std::vector<std::string> chosenPaths(GtkFileChooser* chooser) {
 
 bool allFitFilter(const FileChooserRequest& request, const std::vector<std::string>& paths) {
     return std::ranges::all_of(paths, [&](const std::string& path) {
-        return choiceFitsFilter(request, path, g_file_test(path.c_str(), G_FILE_TEST_IS_DIR));
+        GCharPtr type(g_content_type_guess(path.c_str(), nullptr, 0, nullptr));
+        GCharPtr mime(type ? g_content_type_get_mime_type(type.get()) : nullptr);
+        return choiceFitsFilter(request, path, g_file_test(path.c_str(), G_FILE_TEST_IS_DIR),
+                                mime ? mime.get() : "");
     });
 }
 
