@@ -1,6 +1,9 @@
 #include "launcher/gtk/file_choosers.hpp"
 
 #include "common/gobject_ptr.hpp"
+#include "launcher/cards/chooser_filter.hpp"
+
+#include <algorithm>
 
 namespace modaro::launcher {
 namespace {
@@ -9,6 +12,7 @@ constexpr const char* attachedSheetKey = "modaro-attached-sheet";
 
 struct PendingChooser {
     std::function<void(std::optional<std::vector<std::string>>)> done;
+    FileChooserRequest request;
     // The selection as it stood when Return took it, before the chooser saw the key.
     std::optional<std::vector<std::string>> taken;
 };
@@ -31,11 +35,26 @@ std::vector<std::string> chosenPaths(GtkFileChooser* chooser) {
     return paths;
 }
 
+bool allFitFilter(const FileChooserRequest& request, const std::vector<std::string>& paths) {
+    return std::ranges::all_of(paths, [&](const std::string& path) {
+        GCharPtr type(g_content_type_guess(path.c_str(), nullptr, 0, nullptr));
+        GCharPtr mime(type ? g_content_type_get_mime_type(type.get()) : nullptr);
+        return choiceFitsFilter(request, path, g_file_test(path.c_str(), G_FILE_TEST_IS_DIR),
+                                mime ? mime.get() : "");
+    });
+}
+
 void onResponse(GtkDialog* dialog, int response, gpointer data) {
     auto* pending = static_cast<PendingChooser*>(data);
     std::optional<std::vector<std::string>> paths;
     if (response == GTK_RESPONSE_ACCEPT) {
         paths = pending->taken ? std::move(pending->taken) : chosenPaths(GTK_FILE_CHOOSER(dialog));
+        pending->taken.reset();
+        if (!allFitFilter(pending->request, *paths)) {
+            // A typed name the filter would not have listed: the chooser stays open.
+            gtk_widget_error_bell(GTK_WIDGET(dialog));
+            return;
+        }
     }
     // The sheet is gone before its outcome is handled, so the next one may open.
     auto done = std::exchange(pending->done, nullptr);
@@ -156,7 +175,7 @@ GtkWindow* showFileChooser(GtkWindow* parent, const FileChooserRequest& request,
         gtk_widget_set_margin_bottom(label, 4);
         gtk_box_prepend(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), label);
     }
-    auto* pending = new PendingChooser{std::move(done), std::nullopt};
+    auto* pending = new PendingChooser{std::move(done), request, std::nullopt};
     g_signal_connect(dialog, "response", G_CALLBACK(onResponse), pending);
     GtkEventController* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);

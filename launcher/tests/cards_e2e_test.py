@@ -328,6 +328,9 @@ class CardsEndToEnd(unittest.TestCase):
         self.screenshot("cards-photos-picker-zh.png", TITLES["pick"]["zh"])
         # The list offers the raw and HEIC photos but not the movie (the chooser's filter
         # is the photo suffix list, see import_pickers_test; the screenshot shows it).
+        # The movie typed by name is refused: the picker stays and hands nothing over,
+        # so the raw photo typed next is the one and only hand-over.
+        self.type_location(TITLES["pick"]["zh"], "c.mov")
         self.type_location(TITLES["pick"]["zh"], "a.cr3")
         wait_until(lambda: len(self.import_calls()) > before, 30)
         self.assertEqual(len(self.import_calls()), before + 1)
