@@ -61,10 +61,7 @@ class HeadlessDesktop:
             self.env = env
             env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
             if self.window_manager:
-                with open(os.path.join(self._tmp, "openbox.log"), "wb") as log:
-                    self._window_manager = self._own(subprocess.Popen(
-                        ["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=log))
-                self.wait_for_window_manager()
+                self._start_window_manager()
         except BaseException:
             self.__exit__(None, None, None)
             raise
@@ -158,18 +155,43 @@ class HeadlessDesktop:
                           timeout, f"the screen to show more than {painted_colours} colours",
                           interval=0.5)
 
+    def _start_window_manager(self, attempts=3):
+        """Starts openbox and waits until it runs. Now and then, on a busy machine, openbox
+        cannot open the display the X server has just announced ("Failed to open the
+        display"); it ends at once, and a new one started on the same server gets it."""
+        for attempt in range(1, attempts + 1):
+            with open(os.path.join(self._tmp, "openbox.log"), "wb") as log:
+                self._window_manager = self._own(subprocess.Popen(
+                    ["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=log))
+            if self.wait_for_window_manager() != "ended" or attempt == attempts:
+                break
+        if self._window_manager.poll() is not None:
+            raise RuntimeError(f"openbox ended with status {self._window_manager.returncode} "
+                               f"{attempts} times; last it said: {self._openbox_messages()}")
+
     def wait_for_window_manager(self, timeout=60):
         """Waits until the window manager runs: it names its check window on the root
-        window (_NET_SUPPORTING_WM_CHECK). One that ended says why at once."""
+        window (_NET_SUPPORTING_WM_CHECK). Gives "ended" at once if it ended instead."""
         def announced():
             if self._window_manager.poll() is not None:
-                with open(os.path.join(self._tmp, "openbox.log"), errors="replace") as log:
-                    raise RuntimeError(f"openbox ended with status "
-                                       f"{self._window_manager.returncode}: {log.read()}")
+                return "ended"
             shown = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                              capture_output=True, text=True, timeout=10).stdout
             return "window id" in shown and shown
         return wait_until(announced, timeout, "the window manager's check window")
+
+    def _openbox_messages(self):
+        """What openbox said: its stderr, and the log it keeps in the cache folder, where
+        it writes the reason it would not start."""
+        cache = self.env.get("XDG_CACHE_HOME") or os.path.join(self.env.get("HOME", "/"), ".cache")
+        said = []
+        for path in (os.path.join(self._tmp, "openbox.log"), os.path.join(cache, "openbox", "openbox.log")):
+            try:
+                with open(path, errors="replace") as log:
+                    said.append(log.read().strip())
+            except OSError:
+                pass
+        return " | ".join(text for text in said if text)
 
 
 def stop_processes_carrying(environment_entry, programs, spare=()):
