@@ -150,6 +150,19 @@ class CardsEndToEnd(unittest.TestCase):
     def asked(self):
         return len(self.hook_calls("modaroCanImportCard"))
 
+    def mount_and_wait_for_the_question(self, card):
+        """Mounts card and waits until the launcher has asked the page about it and
+        taken the answer. The page records the question while it answers, before the
+        launcher has the answer: a card mounted in that gap finds an offer still
+        running and waits, as it should, for the next trigger, and is never asked
+        about. A message the page posts after recording travels behind the answer on
+        the same channel, so once its reply is back the launcher is idle again."""
+        asked = self.asked()
+        card.mount()
+        wait_until(lambda: self.asked() > asked, 30, f"the page to be asked about {card.name}")
+        self.assertEqual(self.outcome(self.post("modaroCameraCardPreference", None))["event"],
+                         "reply")
+
     def wait_window(self, title, gone=False, timeout=30, other_than=None):
         if gone:
             wait_until(lambda: not self.desk.find_windows("^" + title + "$"), timeout, f"{title} stays open")
@@ -263,12 +276,9 @@ class CardsEndToEnd(unittest.TestCase):
     def test_1_a_mounted_card_is_offered_and_handed_over(self):
         self.page_ready(False)
         a, b = self.card("cardA"), self.card("cardB")
-        asked = self.asked()
-        a.mount()
-        # The mount reaches the launcher: the page is asked, says no, the card waits.
-        wait_until(lambda: self.asked() > asked, 30)
-        b.mount()
-        wait_until(lambda: self.asked() > asked + 1, 30)
+        # Each mount reaches the launcher: the page is asked, says no, the card waits.
+        self.mount_and_wait_for_the_question(a)
+        self.mount_and_wait_for_the_question(b)
         self.assertFalse(self.desk.find_windows("^" + TITLES["card"]["zh"] + "$"))
 
         self.page_ready(True)
@@ -298,9 +308,7 @@ class CardsEndToEnd(unittest.TestCase):
         self.page_ready(False)
         c, d, e = self.card("cardC"), self.card("cardD"), self.card("cardE")
         for card in (c, d, e):
-            asked = self.asked()
-            card.mount()
-            wait_until(lambda: self.asked() > asked, 30)
+            self.mount_and_wait_for_the_question(card)
         d.unmount()
         self.page_ready(True)
         self.outcome(self.post("modaroCardReady", None))
