@@ -35,6 +35,10 @@ CASES = [
     ("cameraman", 0.7),
     ("basketball pair", 0.7),
     ("footballer beside cameraman", 0.85),  # 0.78
+    # Head-and-shoulders portraits: the body matte kept the face and lost the shoulders
+    # (0.52 and 0.48).
+    ("portrait in a white shirt", 0.85),
+    ("portrait in a jacket greyscale", 0.9),
 ]
 
 
