@@ -279,6 +279,15 @@ bool limbOnMatte(const Limb& limb, const Matte& matte) {
     return 2 * on >= samples;
 }
 
+bool bodyMatteHoldsTheLimbs(const std::vector<Limb>& limbs, const Matte& body,
+                            const Matte& person) {
+    const auto on = [&](const Matte& matte) {
+        return std::count_if(limbs.begin(), limbs.end(),
+                             [&](const Limb& limb) { return limbOnMatte(limb, matte); });
+    };
+    return static_cast<double>(on(body)) >= bodyLimbShare * static_cast<double>(on(person));
+}
+
 Matte segmentedMatte(const Trimap& decided, const PixelRect& window, int photoWidth,
                      int photoHeight) {
     const double scale = static_cast<double>(decided.width) / window.width;
@@ -407,7 +416,8 @@ Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
     auto start = matteInWindow(coarse, *window, photo.width, photo.height, w, h);
     auto seen = figureInWindow(figure, *window, static_cast<double>(w) / window->width);
     if (bodyMatte) {
-        if (auto body = bodyMatteInWindow(photo, *window, w, h, bodyMatte)) {
+        if (auto body = bodyMatteInWindow(photo, *window, w, h, bodyMatte);
+            body && bodyMatteHoldsTheLimbs(seen.limbs, *body, start)) {
             start = std::move(*body);
             std::erase_if(seen.limbs, [&](const Limb& limb) { return !limbOnMatte(limb, start); });
         }

@@ -143,6 +143,12 @@ bool limbOnMatte(const Limb& limb, const Matte& matte);
 // matte; then only the limbs that lie on it are sure subject (one off the body is a joint
 // the pose misplaced).
 inline constexpr int bodyMatteSize = 256;
+// The body matte loses a whole body now and then (a dark coat on a greyscale photo, all but
+// the middle of a patterned shirt), and the segmentation would follow it; the person matte
+// then holds the limbs the body matte lost. So the body matte starts the segmentation only
+// while it holds at least bodyLimbShare of the limbs that lie on the person matte.
+inline constexpr double bodyLimbShare = 0.75;
+bool bodyMatteHoldsTheLimbs(const std::vector<Limb>& limbs, const Matte& body, const Matte& person);
 // The segmentation re-draws the outline; an answer that keeps less than minimumKeptShare of
 // the matte it started from (the body matte, else the person matte) lost the body (a dark
 // coat on dark grass, a patterned shirt beside a wall of its colours), and the coarse matte

@@ -30,6 +30,15 @@ CASES = [
     ("apple greyscale", 0.9),   # a greyscale copy of a photo that works (0.75 on grey
                                 # levels alone, and ten times as slow)
     ("box", 0.75),              # greyscale, fills the frame: refused, then 0.40
+    # Person mode kept the cameraman's head and shoulders (0.24) and a blob of the
+    # basketball player (0.45): the body matte the segmentation started from had lost them.
+    ("cameraman", 0.7),
+    ("basketball pair", 0.7),
+    ("footballer beside cameraman", 0.85),  # 0.78
+    # Head-and-shoulders portraits: the body matte kept the face and lost the shoulders
+    # (0.52 and 0.48).
+    ("portrait in a white shirt", 0.85),
+    ("portrait in a jacket greyscale", 0.9),
 ]
 
 

@@ -226,6 +226,34 @@ TEST(LimbOnMatte, AtLeastHalfOfItsLengthOnTheSubject) {
     }
 }
 
+TEST(BodyMatteHoldsTheLimbs, AtLeastThreeQuartersOfTheLimbsOnThePersonMatte) {
+    // Four limbs, all on the person matte (10..90 x 10..90 of 100 x 100): two down the
+    // middle of the trunk, two arms out to the sides.
+    const auto person = rectMatte(100, 100, 10, 10, 90, 90);
+    const std::vector<Limb> limbs = {
+        {45, 20, 45, 80}, {55, 20, 55, 80}, {15, 30, 40, 30}, {60, 30, 85, 30}};
+    struct Case {
+        const char* name;
+        Matte body;
+        std::vector<Limb> limbs;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"the whole body", rectMatte(100, 100, 10, 10, 90, 90), limbs, true},
+        // An arm lost: three of four is still the body.
+        {"one arm lost", rectMatte(100, 100, 10, 10, 70, 90), limbs, true},
+        // Only the trunk's middle (a dark coat lost on a greyscale photo): two of four.
+        {"only the trunk", rectMatte(100, 100, 40, 10, 60, 90), limbs, false},
+        {"nothing", Matte(100, 100), limbs, false},
+        // Without limbs on the person matte there is nothing to say it lost.
+        {"no limbs", Matte(100, 100), {}, true},
+        {"limbs off the person matte", Matte(100, 100), {{0, 95, 100, 95}}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bodyMatteHoldsTheLimbs(c.limbs, c.body, person), c.expected) << c.name;
+    }
+}
+
 TEST(SegmentationWindow, SubjectBoxGrownForLostLimbsWithinThePhoto) {
     struct Case {
         const char* name;
