@@ -171,15 +171,34 @@ void Menus::addActions() {
 }
 
 void Menus::installMenu() {
+    const bool english = launcher_->english();
+    std::vector<Menu> menus = menuBar(english, launcher_->title());
+    Menu recent = recentProjectsMenu(english);
+    if (menubar_ && !shown_.empty() && sameMenuShape(shown_, menus)) {
+        relabelMenus(menus, recent);
+    } else {
+        buildMenus(menus, recent);
+    }
+    shown_ = std::move(menus);
+    // The recent list is the old language's until the next refresh: its placeholder
+    // stands in for it meanwhile.
+    showRecentProjects(recent.entries);
+    fillWindowList();
+    validate();
+    hookPopovers();
+}
+
+void Menus::buildMenus(const std::vector<Menu>& menus, const Menu& recent) {
     GMenu* bar = menubar_.get();
     g_menu_remove_all(bar);
-    titles_.clear();
-    const bool english = launcher_->english();
-    Menu recent = recentProjectsMenu(english);
-    recentProjects_ = GObjectPtr<GMenu>::adopt(g_menu_new());
-    appendEntries(recentProjects_.get(), recent.entries);
-    windowList_ = GObjectPtr<GMenu>::adopt(g_menu_new());
-    for (const auto& menu : menuBar(english, launcher_->title())) {
+    slots_.clear();
+    if (!recentProjects_) {
+        recentProjects_ = GObjectPtr<GMenu>::adopt(g_menu_new());
+    }
+    if (!windowList_) {
+        windowList_ = GObjectPtr<GMenu>::adopt(g_menu_new());
+    }
+    for (const auto& menu : menus) {
         auto submenu = GObjectPtr<GMenu>::adopt(g_menu_new());
         auto section = GObjectPtr<GMenu>::adopt(g_menu_new());
         auto closeSection = [&] {
@@ -188,16 +207,21 @@ void Menus::installMenu() {
             }
             section = GObjectPtr<GMenu>::adopt(g_menu_new());
         };
+        auto& slots = slots_.emplace_back();
         for (const auto& entry : menu.entries) {
+            auto here = Slot{section, g_menu_model_get_n_items(G_MENU_MODEL(section.get()))};
             switch (entry.kind) {
             case MenuEntry::Kind::separator:
+                slots.emplace_back();
                 closeSection();
                 break;
             case MenuEntry::Kind::recentProjects:
+                slots.push_back(here);
                 g_menu_append_submenu(section.get(), literalMenuLabel(recent.title).c_str(),
                                       G_MENU_MODEL(recentProjects_.get()));
                 break;
             case MenuEntry::Kind::windowList:
+                slots.emplace_back();
                 closeSection();
                 g_menu_append_section(submenu.get(), nullptr, G_MENU_MODEL(windowList_.get()));
                 break;
@@ -209,6 +233,7 @@ void Menus::installMenu() {
                 }
                 [[fallthrough]];
             case MenuEntry::Kind::placeholder:
+                slots.push_back(here);
                 g_menu_append_item(section.get(), menuItem(entry).get());
                 break;
             }
@@ -216,11 +241,40 @@ void Menus::installMenu() {
         closeSection();
         g_menu_append_submenu(bar, literalMenuLabel(menu.title).c_str(),
                               G_MENU_MODEL(submenu.get()));
-        titles_.push_back(menu.title);
     }
-    fillWindowList();
-    validate();
-    hookPopovers();
+}
+
+void Menus::relabelMenus(const std::vector<Menu>& menus, const Menu& recent) {
+    auto replace = [](GMenu* menu, int position, GMenuItem* item) {
+        g_menu_remove(menu, position);
+        g_menu_insert_item(menu, position, item);
+    };
+    GMenu* bar = menubar_.get();
+    for (std::size_t index = 0; index < menus.size(); ++index) {
+        const Menu& menu = menus[index];
+        for (std::size_t at = 0; at < menu.entries.size(); ++at) {
+            const MenuEntry& entry = menu.entries[at];
+            const auto& slot = slots_[index][at];
+            if (!slot || entry.title == shown_[index].entries[at].title) {
+                continue;
+            }
+            if (entry.kind == MenuEntry::Kind::recentProjects) {
+                auto item = GObjectPtr<GMenuItem>::adopt(g_menu_item_new_submenu(
+                    literalMenuLabel(recent.title).c_str(), G_MENU_MODEL(recentProjects_.get())));
+                replace(slot->menu.get(), slot->position, item.get());
+            } else {
+                replace(slot->menu.get(), slot->position, menuItem(entry).get());
+            }
+        }
+        if (menu.title != shown_[index].title) {
+            // The bar's item links to the same submenu model under its new title.
+            auto submenu = GObjectPtr<GMenuModel>::adopt(g_menu_model_get_item_link(
+                G_MENU_MODEL(bar), static_cast<int>(index), G_MENU_LINK_SUBMENU));
+            auto item = GObjectPtr<GMenuItem>::adopt(
+                g_menu_item_new_submenu(literalMenuLabel(menu.title).c_str(), submenu.get()));
+            replace(bar, static_cast<int>(index), item.get());
+        }
+    }
 }
 
 void Menus::validate() {
@@ -350,13 +404,13 @@ void Menus::onPopoverVisible(GObject* popover, GParamSpec*, gpointer data) {
     }
     auto index = GPOINTER_TO_INT(g_object_get_data(popover, menuIndexKey)) - 1;
     bool recent = GPOINTER_TO_INT(g_object_get_data(popover, recentKey)) != 0;
-    if (index < 0 || static_cast<std::size_t>(index) >= self->titles_.size()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= self->shown_.size()) {
         return;
     }
     // What each menu needs before it shows: the enabled states of now.
     self->validate();
     // Only File holds a submenu, so a popover inside a menu is Recent Projects.
-    self->commands_->menuWillOpen(recent, recent ? std::string() : self->titles_[index]);
+    self->commands_->menuWillOpen(recent, recent ? std::string() : self->shown_[index].title);
     // A submenu popover may be new since the last look.
     self->hookPopovers();
 }

@@ -103,6 +103,35 @@ TEST(MenuModel, TheSixMenusInOrderInBothLanguages) {
     EXPECT_EQ(describe(recentProjectsMenu(true)), "Recent Projects: | (No Recent Projects)");
 }
 
+TEST(MenuModel, ALanguageSwitchChangesTitlesOnlySoTheBarIsRelabelled) {
+    const auto chinese = menuBar(false, "衣境 2.4.0");
+    EXPECT_TRUE(sameMenuShape(chinese, menuBar(true, "Modaro 2.4.0")));
+    auto changed = [&](auto&& change) {
+        auto menus = chinese;
+        change(menus);
+        return menus;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Menu> menus;
+        bool same;
+    };
+    const std::vector<Case> cases{
+        {"a title", changed([](auto& m) { m[1].entries[0].title = "x"; }), true},
+        {"a menu's title", changed([](auto& m) { m[2].title = "x"; }), true},
+        {"a command", changed([](auto& m) { m[1].entries[0].command = MenuCommand::openProject; }),
+         false},
+        {"an accelerator", changed([](auto& m) { m[1].entries[0].accelerator.clear(); }), false},
+        {"a tool", changed([](auto& m) { m[3].entries[0].representedObject = "tool-pdf"; }), false},
+        {"an entry fewer", changed([](auto& m) { m[5].entries.pop_back(); }), false},
+        {"a menu fewer", changed([](auto& m) { m.pop_back(); }), false},
+        {"menus swapped", changed([](auto& m) { std::swap(m[2], m[3]); }), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sameMenuShape(chinese, c.menus), c.same) << c.what;
+    }
+}
+
 TEST(MenuModel, EveryItemSendsItsOwnCommand) {
     const std::map<std::string, MenuCommand> expected{
         {"About Modaro", MenuCommand::showAbout},
