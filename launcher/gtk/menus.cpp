@@ -135,6 +135,9 @@ Menus::~Menus() {
     if (rehook_) {
         g_source_remove(rehook_);
     }
+    if (refocus_) {
+        g_source_remove(refocus_);
+    }
     g_signal_handlers_disconnect_by_data(application_, this);
     for (GList* node = gtk_application_get_windows(application_); node; node = node->next) {
         g_signal_handlers_disconnect_by_data(node->data, this);
@@ -375,6 +378,16 @@ void Menus::hookPopovers() {
 // popover is that menu, and a popover inside it is a submenu.
 void Menus::hookPopoversOf(GtkWidget* widget, int menuIndex, bool insideMenu) {
     if (GTK_IS_POPOVER_MENU_BAR(widget)) {
+        if (!g_object_get_data(G_OBJECT(widget), hookedKey)) {
+            g_object_set_data(G_OBJECT(widget), hookedKey, GINT_TO_POINTER(1));
+            // Hovering a title takes the keyboard into the bar as well.
+            GtkEventController* motion = gtk_event_controller_motion_new();
+            g_signal_connect_swapped(motion, "leave", G_CALLBACK(+[](gpointer menus) {
+                                         static_cast<Menus*>(menus)->returnKeyboardSoon();
+                                     }),
+                                     this);
+            gtk_widget_add_controller(widget, motion);
+        }
         int index = 0;
         for (GtkWidget* item = gtk_widget_get_first_child(widget); item;
              item = gtk_widget_get_next_sibling(item)) {
@@ -400,6 +413,7 @@ void Menus::hookPopoversOf(GtkWidget* widget, int menuIndex, bool insideMenu) {
 void Menus::onPopoverVisible(GObject* popover, GParamSpec*, gpointer data) {
     auto* self = static_cast<Menus*>(data);
     if (!gtk_widget_get_visible(GTK_WIDGET(popover))) {
+        self->returnKeyboardSoon();
         return;
     }
     auto index = GPOINTER_TO_INT(g_object_get_data(popover, menuIndexKey)) - 1;
@@ -413,6 +427,85 @@ void Menus::onPopoverVisible(GObject* popover, GParamSpec*, gpointer data) {
     self->commands_->menuWillOpen(recent, recent ? std::string() : self->shown_[index].title);
     // A submenu popover may be new since the last look.
     self->hookPopovers();
+}
+
+namespace {
+
+GtkWidget* menuBarOf(GtkWidget* widget) {
+    if (!widget) {
+        return nullptr;
+    }
+    if (GTK_IS_POPOVER_MENU_BAR(widget)) {
+        return widget;
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (GtkWidget* bar = menuBarOf(child)) {
+            return bar;
+        }
+    }
+    return nullptr;
+}
+
+// Whether one of the bar's menus is on screen: each title holds its menu's popover.
+bool menuOpen(GtkWidget* bar) {
+    for (GtkWidget* title = gtk_widget_get_first_child(bar); title;
+         title = gtk_widget_get_next_sibling(title)) {
+        for (GtkWidget* child = gtk_widget_get_first_child(title); child;
+             child = gtk_widget_get_next_sibling(child)) {
+            if (GTK_IS_POPOVER(child) && gtk_widget_get_visible(child)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+WebKitWebView* webViewIn(GtkWidget* widget) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) {
+        return WEBKIT_WEB_VIEW(widget);
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (WebKitWebView* view = webViewIn(child)) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Menus::returnKeyboardSoon() {
+    // Once GTK has finished closing the menu, which puts the keyboard on its title.
+    if (refocus_) {
+        return;
+    }
+    refocus_ = g_idle_add_once(
+        [](gpointer data) {
+            auto* self = static_cast<Menus*>(data);
+            self->refocus_ = 0;
+            for (GList* node = gtk_application_get_windows(self->application_); node;
+                 node = node->next) {
+                returnKeyboardToPage(GTK_WINDOW(node->data));
+            }
+        },
+        this);
+}
+
+// A title that keeps the keyboard after its menu has closed stays highlighted, and the
+// arrow keys meant for the page move along the bar instead: the page gets it back.
+void Menus::returnKeyboardToPage(GtkWindow* window) {
+    GtkWidget* bar = menuBarOf(GTK_WIDGET(window));
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+    if (!bar || !focus || !gtk_widget_is_ancestor(focus, bar) || menuOpen(bar)) {
+        return;
+    }
+    if (WebKitWebView* view = webViewIn(GTK_WIDGET(window))) {
+        gtk_widget_grab_focus(GTK_WIDGET(view));
+    } else {
+        gtk_root_set_focus(GTK_ROOT(window), nullptr);
+    }
 }
 
 GtkWindow* Menus::keyWindow() const {

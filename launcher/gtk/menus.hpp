@@ -84,6 +84,10 @@ private:
     void hookPopovers();
     void hookPopoversOf(GtkWidget* widget, int menuIndex, bool insideMenu);
     GtkWindow* keyWindow() const;
+    // A menu has closed, or the pointer has left the bar: the keyboard goes back to
+    // the window's page.
+    void returnKeyboardSoon();
+    static void returnKeyboardToPage(GtkWindow* window);
 
     GtkApplication* application_;
     WindowShell& windows_;
@@ -103,6 +107,7 @@ private:
     std::vector<Menu> shown_;
     std::vector<std::vector<std::optional<Slot>>> slots_;
     guint rehook_ = 0;
+    guint refocus_ = 0;
 };
 
 } // namespace modaro::launcher

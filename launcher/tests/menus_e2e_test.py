@@ -287,6 +287,40 @@ class MenusEndToEnd(unittest.TestCase):
             return result.stdout == text
         wait_until(clipboard, 20, "the selection never reached the clipboard")
 
+    def test_6b_a_closed_menu_leaves_no_title_highlighted(self):
+        """Once a menu has closed, or the pointer has only passed over a title, the
+        keyboard is the page's again: an arrow key must not light up a title."""
+        geometry = self.desk.window_geometry(self.window)
+        band = ["-crop", f"900x90+{geometry['X']}+{geometry['Y']}", "+repage"]
+        away = [str(geometry["X"] + geometry["WIDTH"] // 2),
+                str(geometry["Y"] + geometry["HEIGHT"] - 40)]
+
+        def bar(name):
+            path = os.path.join(self.desk.home, name)
+            subprocess.run(["convert", self.stable_screen(name), *band, path], check=True)
+            return path
+
+        def changed_pixels(before, after):
+            result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "3%", before, after,
+                                     "null:"], capture_output=True, text=True)
+            return int(float(result.stderr.split()[0]))
+
+        plain = bar("modaro-menus-plain.png")
+        # Opened and closed from the keyboard.
+        self.open_menu(1)
+        self.key("Escape")
+        self.stable_screen("modaro-menus-closed.png")
+        self.key("Right")
+        self.assertLess(changed_pixels(plain, bar("modaro-menus-after-escape.png")), 20)
+        # The pointer over a title, then back over the page.
+        self.desk.run(["xdotool", "mousemove", str(geometry["X"] + 40), str(geometry["Y"] + 65)],
+                      timeout=10)
+        self.stable_screen("modaro-menus-hovered.png")
+        self.desk.run(["xdotool", "mousemove", *away], timeout=10)
+        self.stable_screen("modaro-menus-left.png")
+        self.key("Right")
+        self.assertLess(changed_pixels(plain, bar("modaro-menus-after-hover.png")), 20)
+
     def menubar_text(self, name, height=90):
         """The text OCR reads in the window's top left corner, height pixels high (the
         menu bar under the title bar, or an open menu), spaces dropped: the reader
