@@ -7,6 +7,7 @@
 #include "launcher/gtk/window_shell.hpp"
 
 #include <array>
+#include <functional>
 #include <utility>
 
 namespace modaro::launcher {
@@ -185,7 +186,7 @@ void Menus::installMenu() {
     shown_ = std::move(menus);
     // The recent list is the old language's until the next refresh: its placeholder
     // stands in for it meanwhile.
-    showRecentProjects(recent.entries);
+    replaceRecentProjects(recent.entries);
     fillWindowList();
     validate();
     hookPopovers();
@@ -478,6 +479,7 @@ WebKitWebView* webViewIn(GtkWidget* widget) {
 
 void Menus::returnKeyboardSoon() {
     // Once GTK has finished closing the menu, which puts the keyboard on its title.
+    // The same moment lets a recent list held while the submenu was open show.
     if (refocus_) {
         return;
     }
@@ -485,6 +487,11 @@ void Menus::returnKeyboardSoon() {
         [](gpointer data) {
             auto* self = static_cast<Menus*>(data);
             self->refocus_ = 0;
+            // A list that came while the submenu was open shows once it has closed.
+            if (self->heldRecentProjects_ && !self->recentProjectsOpen()) {
+                auto held = std::move(*self->heldRecentProjects_);
+                self->replaceRecentProjects(held);
+            }
             for (GList* node = gtk_application_get_windows(self->application_); node;
                  node = node->next) {
                 returnKeyboardToPage(GTK_WINDOW(node->data));
@@ -622,11 +629,51 @@ void Menus::workbenchUndo(bool redo) {
 }
 
 void Menus::showRecentProjects(const std::vector<MenuEntry>& entries) {
+    switch (recentListLanding(recentProjectsOpen(), shownRecentProjects_, entries)) {
+    case RecentListLanding::keep:
+        heldRecentProjects_.reset();
+        return;
+    case RecentListLanding::hold:
+        heldRecentProjects_ = entries;
+        return;
+    case RecentListLanding::show:
+        replaceRecentProjects(entries);
+        return;
+    }
+}
+
+void Menus::replaceRecentProjects(const std::vector<MenuEntry>& entries) {
+    heldRecentProjects_.reset();
     if (!recentProjects_) {
         return;
     }
+    shownRecentProjects_ = entries;
     g_menu_remove_all(recentProjects_.get());
     appendEntries(recentProjects_.get(), entries);
+}
+
+bool Menus::recentProjectsOpen() const {
+    // The submenu's popover carries its mark from hooking; only a mapped one is on
+    // screen, whatever its visible flag says.
+    std::function<bool(GtkWidget*)> shownIn = [&](GtkWidget* widget) {
+        if (GTK_IS_POPOVER_MENU(widget) && g_object_get_data(G_OBJECT(widget), recentKey) &&
+            gtk_widget_get_mapped(widget)) {
+            return true;
+        }
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+             child = gtk_widget_get_next_sibling(child)) {
+            if (shownIn(child)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (GList* node = gtk_application_get_windows(application_); node; node = node->next) {
+        if (shownIn(GTK_WIDGET(node->data))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Menus::fetch(const std::string& url, double timeoutSeconds,

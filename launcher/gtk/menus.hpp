@@ -85,9 +85,11 @@ private:
     void hookPopoversOf(GtkWidget* widget, int menuIndex, bool insideMenu);
     GtkWindow* keyWindow() const;
     // A menu has closed, or the pointer has left the bar: the keyboard goes back to
-    // the window's page.
+    // the window's page, and a recent list held meanwhile shows.
     void returnKeyboardSoon();
     static void returnKeyboardToPage(GtkWindow* window);
+    void replaceRecentProjects(const std::vector<MenuEntry>& entries);
+    bool recentProjectsOpen() const;
 
     GtkApplication* application_;
     WindowShell& windows_;
@@ -102,6 +104,9 @@ private:
     GObjectPtr<GMenu> menubar_;
     GObjectPtr<GMenu> recentProjects_;
     GObjectPtr<GMenu> windowList_;
+    // The recent list on show, and one that arrived while the submenu was open.
+    std::vector<MenuEntry> shownRecentProjects_;
+    std::optional<std::vector<MenuEntry>> heldRecentProjects_;
     // The menus as shown, and for each of their entries the slot of its item (none
     // for separators and the window list).
     std::vector<Menu> shown_;

@@ -31,6 +31,7 @@ SCREENSHOTS = os.environ.get("MODARO_MENUS_SCREENSHOTS", ARTIFACTS)
 os.makedirs(SCREENSHOTS, exist_ok=True)
 # A project id with a double quote, a backslash, a line break and non-ASCII text.
 AWKWARD_ID = 'p"1\\2\n春季 ✓'
+NUL_ID = "nul\u0000tail"
 
 
 def test_call(path, body=None):
@@ -252,9 +253,12 @@ class MenusEndToEnd(unittest.TestCase):
 
     def test_4_a_recent_project_id_arrives_unchanged(self):
         test_call("projects", {"json": {"projects": [{"id": AWKWARD_ID, "name": "Awkward"},
-                                                     {"id": "plain", "name": "Plain"}]}})
+                                                     {"id": NUL_ID, "name": "my_project_2024"}]}})
         self.open_recent_project(1)
         self.assertEqual(self.wait_hooks(1)[-1], ("modaroNativeProjectAction", ["recent", AWKWARD_ID]))
+        # A NUL inside an id does not end it on the way through the menu item.
+        self.open_recent_project(2)
+        self.assertEqual(self.wait_hooks(2)[-1], ("modaroNativeProjectAction", ["recent", NUL_ID]))
 
     def test_5_the_list_is_fetched_again_at_each_opening(self):
         test_call("projects", {"json": {"projects": [{"id": "first-a", "name": "A"}]}})
@@ -264,6 +268,23 @@ class MenusEndToEnd(unittest.TestCase):
                                                      {"id": "second-c", "name": "C"}]}})
         self.open_recent_project(2)
         self.assertEqual(self.wait_hooks(2)[-1][1], ["recent", "second-c"])
+
+    def test_5b_a_list_arriving_while_the_submenu_is_open_changes_nothing_picked(self):
+        test_call("projects", {"json": {"projects": [{"id": "held-a", "name": "Alpha"},
+                                                     {"id": "held-b", "name": "Beta"}]}})
+        requests = self.projects_requests()
+        self.open_menu(1)
+        wait_until(lambda: self.projects_requests() > requests, 10)
+        # The answer to the submenu's own opening comes late, with another list.
+        test_call("projects", {"json": {"projects": [{"id": "late-x", "name": "Xi"},
+                                                     {"id": "late-y", "name": "Ypsilon"}]},
+                               "delay": 2})
+        self.key("Down", "Down", "Right")
+        self.stable_screen("modaro-menus-recent-before-late.png")
+        wait_until(lambda: self.projects_requests() > requests + 1, 20, "the late answer")
+        self.stable_screen("modaro-menus-recent-after-late.png")
+        self.key("Down", "Return")
+        self.assertEqual(self.wait_hooks(1)[-1], ("modaroNativeProjectAction", ["recent", "held-b"]))
 
     def test_6_copy_falls_back_to_the_page_selection(self):
         self.steer("modaroPhotoClipboard", result=False)

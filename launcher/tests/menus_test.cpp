@@ -280,6 +280,30 @@ TEST(RecentProjects, TheServiceAnswerDecidesTheSubmenu) {
     EXPECT_EQ(projectListAddress("http://127.0.0.1:9786/"), "http://127.0.0.1:9786/api/projects");
 }
 
+TEST(RecentProjects, AListArrivingWhileTheSubmenuIsOpenNeverChangesThePick) {
+    const auto placeholder = recentProjectEntries({}, true);
+    const auto first = recentProjectEntries({{"a", "A"}, {"b", "B"}}, true);
+    const auto second = recentProjectEntries({{"b", "B"}, {"a", "A"}}, true);
+    struct Case {
+        const char* what;
+        bool open;
+        std::vector<MenuEntry> shown;
+        std::vector<MenuEntry> arriving;
+        RecentListLanding landing;
+    };
+    const std::vector<Case> cases{
+        {"closed", false, first, second, RecentListLanding::show},
+        {"open, another list", true, first, second, RecentListLanding::hold},
+        {"open, the same list", true, first, first, RecentListLanding::keep},
+        {"closed, the same list", false, first, first, RecentListLanding::keep},
+        {"open on the placeholder", true, placeholder, first, RecentListLanding::show},
+        {"open, the list emptied", true, first, placeholder, RecentListLanding::hold},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(recentListLanding(c.open, c.shown, c.arriving), c.landing) << c.what;
+    }
+}
+
 TEST(RecentProjects, AProjectIdTravelsAsJsonAndArrivesUnchanged) {
     const std::string prefix = "window.modaroNativeProjectAction?.(...";
     const std::string suffix = ") ?? false";
