@@ -39,7 +39,8 @@ public:
     virtual void standardAction(MenuCommand command) = 0;
     // Undo or redo of the workbench window's focused widget, if it has one.
     virtual void workbenchUndo(bool redo) = 0;
-    // Replaces the Recent Projects submenu's items.
+    // A new list for the Recent Projects submenu: shown at once, or, while the
+    // submenu is open, as recentListLanding decides.
     virtual void showRecentProjects(const std::vector<MenuEntry>& entries) = 0;
     // One GET of the address; done gets the body, or none when no answer came in time.
     virtual void fetch(const std::string& url, double timeoutSeconds,

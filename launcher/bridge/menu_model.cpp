@@ -3,6 +3,7 @@
 #include "launcher/app/identity.hpp"
 #include "launcher/app/page_scripts.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -111,6 +112,18 @@ std::vector<Menu> menuBar(bool english, const std::string& applicationTitle) {
              command(text("创意指导", "Creative Direction"), MenuCommand::openCreativeGuidance),
          }});
     return menus;
+}
+
+bool sameMenuShape(const std::vector<Menu>& a, const std::vector<Menu>& b) {
+    auto sameEntry = [](MenuEntry x, MenuEntry y) {
+        x.title.clear();
+        y.title.clear();
+        return x == y;
+    };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](const Menu& x, const Menu& y) {
+        return x.id == y.id && std::equal(x.entries.begin(), x.entries.end(), y.entries.begin(),
+                                          y.entries.end(), sameEntry);
+    });
 }
 
 Menu recentProjectsMenu(bool english) {

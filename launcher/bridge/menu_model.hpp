@@ -75,6 +75,11 @@ struct Menu {
 // Window, Help. The Recent Projects submenu comes separately (recentProjectsMenu).
 std::vector<Menu> menuBar(bool english, const std::string& applicationTitle);
 
+// Whether two menu bars differ in their titles only: the same menus with the same
+// entries, each sending the same command with the same accelerator. A language switch
+// then relabels the items in place instead of building the menu bar again.
+bool sameMenuShape(const std::vector<Menu>& a, const std::vector<Menu>& b);
+
 // The Recent Projects submenu as built with the menu bar: its title and the
 // disabled placeholder, until the first refresh.
 Menu recentProjectsMenu(bool english);

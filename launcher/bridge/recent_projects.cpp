@@ -3,6 +3,7 @@
 #include "common/unicode_text.hpp"
 #include "launcher/app/page_scripts.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace modaro::launcher {
@@ -61,6 +62,17 @@ std::vector<MenuEntry> recentProjectEntries(const std::vector<RecentProject>& pr
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+RecentListLanding recentListLanding(bool submenuOpen, const std::vector<MenuEntry>& shown,
+                                    const std::vector<MenuEntry>& arriving) {
+    if (arriving == shown) {
+        return RecentListLanding::keep;
+    }
+    bool offersProjects = std::any_of(shown.begin(), shown.end(), [](const MenuEntry& entry) {
+        return entry.command == MenuCommand::openRecentProject;
+    });
+    return submenuOpen && offersProjects ? RecentListLanding::hold : RecentListLanding::show;
 }
 
 std::optional<std::string> projectCommandWord(MenuCommand command) {

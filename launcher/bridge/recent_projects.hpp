@@ -38,6 +38,14 @@ std::vector<RecentProject> decodeProjectList(const std::optional<std::string>& b
 std::vector<MenuEntry> recentProjectEntries(const std::vector<RecentProject>& projects,
                                             bool english);
 
+// What becomes of a list that arrives while the submenu may be on screen. Open, its
+// items stay what the user is pointing at and picking from: a different list is held
+// until it closes, and the same list changes nothing. A submenu showing only its
+// placeholder offers nothing to pick, so the list shows at once.
+enum class RecentListLanding { show, keep, hold };
+RecentListLanding recentListLanding(bool submenuOpen, const std::vector<MenuEntry>& shown,
+                                    const std::vector<MenuEntry>& arriving);
+
 // The project command words the page's hook takes.
 namespace projectCommand {
 constexpr const char* newProject = "new";

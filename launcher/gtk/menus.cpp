@@ -7,6 +7,7 @@
 #include "launcher/gtk/window_shell.hpp"
 
 #include <array>
+#include <functional>
 #include <utility>
 
 namespace modaro::launcher {
@@ -135,6 +136,9 @@ Menus::~Menus() {
     if (rehook_) {
         g_source_remove(rehook_);
     }
+    if (refocus_) {
+        g_source_remove(refocus_);
+    }
     g_signal_handlers_disconnect_by_data(application_, this);
     for (GList* node = gtk_application_get_windows(application_); node; node = node->next) {
         g_signal_handlers_disconnect_by_data(node->data, this);
@@ -171,15 +175,34 @@ void Menus::addActions() {
 }
 
 void Menus::installMenu() {
+    const bool english = launcher_->english();
+    std::vector<Menu> menus = menuBar(english, launcher_->title());
+    Menu recent = recentProjectsMenu(english);
+    if (menubar_ && !shown_.empty() && sameMenuShape(shown_, menus)) {
+        relabelMenus(menus, recent);
+    } else {
+        buildMenus(menus, recent);
+    }
+    shown_ = std::move(menus);
+    // The recent list is the old language's until the next refresh: its placeholder
+    // stands in for it meanwhile.
+    replaceRecentProjects(recent.entries);
+    fillWindowList();
+    validate();
+    hookPopovers();
+}
+
+void Menus::buildMenus(const std::vector<Menu>& menus, const Menu& recent) {
     GMenu* bar = menubar_.get();
     g_menu_remove_all(bar);
-    titles_.clear();
-    const bool english = launcher_->english();
-    Menu recent = recentProjectsMenu(english);
-    recentProjects_ = GObjectPtr<GMenu>::adopt(g_menu_new());
-    appendEntries(recentProjects_.get(), recent.entries);
-    windowList_ = GObjectPtr<GMenu>::adopt(g_menu_new());
-    for (const auto& menu : menuBar(english, launcher_->title())) {
+    slots_.clear();
+    if (!recentProjects_) {
+        recentProjects_ = GObjectPtr<GMenu>::adopt(g_menu_new());
+    }
+    if (!windowList_) {
+        windowList_ = GObjectPtr<GMenu>::adopt(g_menu_new());
+    }
+    for (const auto& menu : menus) {
         auto submenu = GObjectPtr<GMenu>::adopt(g_menu_new());
         auto section = GObjectPtr<GMenu>::adopt(g_menu_new());
         auto closeSection = [&] {
@@ -188,16 +211,21 @@ void Menus::installMenu() {
             }
             section = GObjectPtr<GMenu>::adopt(g_menu_new());
         };
+        auto& slots = slots_.emplace_back();
         for (const auto& entry : menu.entries) {
+            auto here = Slot{section, g_menu_model_get_n_items(G_MENU_MODEL(section.get()))};
             switch (entry.kind) {
             case MenuEntry::Kind::separator:
+                slots.emplace_back();
                 closeSection();
                 break;
             case MenuEntry::Kind::recentProjects:
+                slots.push_back(here);
                 g_menu_append_submenu(section.get(), literalMenuLabel(recent.title).c_str(),
                                       G_MENU_MODEL(recentProjects_.get()));
                 break;
             case MenuEntry::Kind::windowList:
+                slots.emplace_back();
                 closeSection();
                 g_menu_append_section(submenu.get(), nullptr, G_MENU_MODEL(windowList_.get()));
                 break;
@@ -209,6 +237,7 @@ void Menus::installMenu() {
                 }
                 [[fallthrough]];
             case MenuEntry::Kind::placeholder:
+                slots.push_back(here);
                 g_menu_append_item(section.get(), menuItem(entry).get());
                 break;
             }
@@ -216,11 +245,40 @@ void Menus::installMenu() {
         closeSection();
         g_menu_append_submenu(bar, literalMenuLabel(menu.title).c_str(),
                               G_MENU_MODEL(submenu.get()));
-        titles_.push_back(menu.title);
     }
-    fillWindowList();
-    validate();
-    hookPopovers();
+}
+
+void Menus::relabelMenus(const std::vector<Menu>& menus, const Menu& recent) {
+    auto replace = [](GMenu* menu, int position, GMenuItem* item) {
+        g_menu_remove(menu, position);
+        g_menu_insert_item(menu, position, item);
+    };
+    GMenu* bar = menubar_.get();
+    for (std::size_t index = 0; index < menus.size(); ++index) {
+        const Menu& menu = menus[index];
+        for (std::size_t at = 0; at < menu.entries.size(); ++at) {
+            const MenuEntry& entry = menu.entries[at];
+            const auto& slot = slots_[index][at];
+            if (!slot || entry.title == shown_[index].entries[at].title) {
+                continue;
+            }
+            if (entry.kind == MenuEntry::Kind::recentProjects) {
+                auto item = GObjectPtr<GMenuItem>::adopt(g_menu_item_new_submenu(
+                    literalMenuLabel(recent.title).c_str(), G_MENU_MODEL(recentProjects_.get())));
+                replace(slot->menu.get(), slot->position, item.get());
+            } else {
+                replace(slot->menu.get(), slot->position, menuItem(entry).get());
+            }
+        }
+        if (menu.title != shown_[index].title) {
+            // The bar's item links to the same submenu model under its new title.
+            auto submenu = GObjectPtr<GMenuModel>::adopt(g_menu_model_get_item_link(
+                G_MENU_MODEL(bar), static_cast<int>(index), G_MENU_LINK_SUBMENU));
+            auto item = GObjectPtr<GMenuItem>::adopt(
+                g_menu_item_new_submenu(literalMenuLabel(menu.title).c_str(), submenu.get()));
+            replace(bar, static_cast<int>(index), item.get());
+        }
+    }
 }
 
 void Menus::validate() {
@@ -321,6 +379,16 @@ void Menus::hookPopovers() {
 // popover is that menu, and a popover inside it is a submenu.
 void Menus::hookPopoversOf(GtkWidget* widget, int menuIndex, bool insideMenu) {
     if (GTK_IS_POPOVER_MENU_BAR(widget)) {
+        if (!g_object_get_data(G_OBJECT(widget), hookedKey)) {
+            g_object_set_data(G_OBJECT(widget), hookedKey, GINT_TO_POINTER(1));
+            // Hovering a title takes the keyboard into the bar as well.
+            GtkEventController* motion = gtk_event_controller_motion_new();
+            g_signal_connect_swapped(motion, "leave", G_CALLBACK(+[](gpointer menus) {
+                                         static_cast<Menus*>(menus)->returnKeyboardSoon();
+                                     }),
+                                     this);
+            gtk_widget_add_controller(widget, motion);
+        }
         int index = 0;
         for (GtkWidget* item = gtk_widget_get_first_child(widget); item;
              item = gtk_widget_get_next_sibling(item)) {
@@ -346,19 +414,105 @@ void Menus::hookPopoversOf(GtkWidget* widget, int menuIndex, bool insideMenu) {
 void Menus::onPopoverVisible(GObject* popover, GParamSpec*, gpointer data) {
     auto* self = static_cast<Menus*>(data);
     if (!gtk_widget_get_visible(GTK_WIDGET(popover))) {
+        self->returnKeyboardSoon();
         return;
     }
     auto index = GPOINTER_TO_INT(g_object_get_data(popover, menuIndexKey)) - 1;
     bool recent = GPOINTER_TO_INT(g_object_get_data(popover, recentKey)) != 0;
-    if (index < 0 || static_cast<std::size_t>(index) >= self->titles_.size()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= self->shown_.size()) {
         return;
     }
     // What each menu needs before it shows: the enabled states of now.
     self->validate();
     // Only File holds a submenu, so a popover inside a menu is Recent Projects.
-    self->commands_->menuWillOpen(recent, recent ? std::string() : self->titles_[index]);
+    self->commands_->menuWillOpen(recent, recent ? std::string() : self->shown_[index].title);
     // A submenu popover may be new since the last look.
     self->hookPopovers();
+}
+
+namespace {
+
+GtkWidget* menuBarOf(GtkWidget* widget) {
+    if (!widget) {
+        return nullptr;
+    }
+    if (GTK_IS_POPOVER_MENU_BAR(widget)) {
+        return widget;
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (GtkWidget* bar = menuBarOf(child)) {
+            return bar;
+        }
+    }
+    return nullptr;
+}
+
+// Whether one of the bar's menus is on screen: each title holds its menu's popover.
+bool menuOpen(GtkWidget* bar) {
+    for (GtkWidget* title = gtk_widget_get_first_child(bar); title;
+         title = gtk_widget_get_next_sibling(title)) {
+        for (GtkWidget* child = gtk_widget_get_first_child(title); child;
+             child = gtk_widget_get_next_sibling(child)) {
+            if (GTK_IS_POPOVER(child) && gtk_widget_get_visible(child)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+WebKitWebView* webViewIn(GtkWidget* widget) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) {
+        return WEBKIT_WEB_VIEW(widget);
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (WebKitWebView* view = webViewIn(child)) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Menus::returnKeyboardSoon() {
+    // Once GTK has finished closing the menu, which puts the keyboard on its title.
+    // The same moment lets a recent list held while the submenu was open show.
+    if (refocus_) {
+        return;
+    }
+    refocus_ = g_idle_add_once(
+        [](gpointer data) {
+            auto* self = static_cast<Menus*>(data);
+            self->refocus_ = 0;
+            // A list that came while the submenu was open shows once it has closed.
+            if (self->heldRecentProjects_ && !self->recentProjectsOpen()) {
+                auto held = std::move(*self->heldRecentProjects_);
+                self->replaceRecentProjects(held);
+            }
+            for (GList* node = gtk_application_get_windows(self->application_); node;
+                 node = node->next) {
+                returnKeyboardToPage(GTK_WINDOW(node->data));
+            }
+        },
+        this);
+}
+
+// A title that keeps the keyboard after its menu has closed stays highlighted, and the
+// arrow keys meant for the page move along the bar instead: the page gets it back.
+void Menus::returnKeyboardToPage(GtkWindow* window) {
+    GtkWidget* bar = menuBarOf(GTK_WIDGET(window));
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+    if (!bar || !focus || !gtk_widget_is_ancestor(focus, bar) || menuOpen(bar)) {
+        return;
+    }
+    if (WebKitWebView* view = webViewIn(GTK_WIDGET(window))) {
+        gtk_widget_grab_focus(GTK_WIDGET(view));
+    } else {
+        gtk_root_set_focus(GTK_ROOT(window), nullptr);
+    }
 }
 
 GtkWindow* Menus::keyWindow() const {
@@ -475,11 +629,51 @@ void Menus::workbenchUndo(bool redo) {
 }
 
 void Menus::showRecentProjects(const std::vector<MenuEntry>& entries) {
+    switch (recentListLanding(recentProjectsOpen(), shownRecentProjects_, entries)) {
+    case RecentListLanding::keep:
+        heldRecentProjects_.reset();
+        return;
+    case RecentListLanding::hold:
+        heldRecentProjects_ = entries;
+        return;
+    case RecentListLanding::show:
+        replaceRecentProjects(entries);
+        return;
+    }
+}
+
+void Menus::replaceRecentProjects(const std::vector<MenuEntry>& entries) {
+    heldRecentProjects_.reset();
     if (!recentProjects_) {
         return;
     }
+    shownRecentProjects_ = entries;
     g_menu_remove_all(recentProjects_.get());
     appendEntries(recentProjects_.get(), entries);
+}
+
+bool Menus::recentProjectsOpen() const {
+    // The submenu's popover carries its mark from hooking; only a mapped one is on
+    // screen, whatever its visible flag says.
+    std::function<bool(GtkWidget*)> shownIn = [&](GtkWidget* widget) {
+        if (GTK_IS_POPOVER_MENU(widget) && g_object_get_data(G_OBJECT(widget), recentKey) &&
+            gtk_widget_get_mapped(widget)) {
+            return true;
+        }
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+             child = gtk_widget_get_next_sibling(child)) {
+            if (shownIn(child)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (GList* node = gtk_application_get_windows(application_); node; node = node->next) {
+        if (shownIn(GTK_WIDGET(node->data))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Menus::fetch(const std::string& url, double timeoutSeconds,

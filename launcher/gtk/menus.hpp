@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,13 @@ class InfoPanels;
 // The menu bar under the title bar of the application's windows, its actions and
 // accelerators, and the desktop side of the menu commands.
 //
-// GTK 4.8 does not show a menubar model that replaces the old one, so the same
-// GMenu is emptied and filled again on a rebuild. It has no "menu will open"
-// signal either: each menu's popover tells when it becomes visible, and those
-// popovers are hooked again whenever the menubar builds new ones.
+// GTK 4.8 does not show a menubar model that replaces the old one, so the menubar
+// is one GMenu for the whole run. A language switch relabels its items in place,
+// within the same submenu models: building the submenus again from new models left
+// what GTK had made for the old ones behind (about 34 kB a switch, never given
+// back). GTK has no "menu will open" signal either: each menu's popover
+// tells when it becomes visible, and those popovers are hooked again whenever the
+// menubar builds new ones.
 class Menus final : public MenuShell {
 public:
     Menus(GtkApplication* application, WindowShell& windows, InfoPanels& panels);
@@ -32,7 +36,8 @@ public:
 
     // Called once, with the Launcher whose commands the menus run.
     void attach(Launcher& launcher);
-    // Builds the whole menu bar again in the current language.
+    // Shows the menu bar in the current language: built the first time, relabelled
+    // in place afterwards. The recent list goes back to its placeholder either way.
     void installMenu();
     // Enables the items as validation decides now.
     void validate();
@@ -67,11 +72,24 @@ private:
     static void onShowWindow(GSimpleAction* action, GVariant* parameter, gpointer self);
     static void onWindowsChanged(GtkApplication* application, GtkWindow* window, gpointer self);
     static void onPopoverVisible(GObject* popover, GParamSpec*, gpointer self);
+    // Where an item of the menu bar sits: the GMenu holding it and its position.
+    struct Slot {
+        GObjectPtr<GMenu> menu;
+        int position;
+    };
+    void buildMenus(const std::vector<Menu>& menus, const Menu& recent);
+    void relabelMenus(const std::vector<Menu>& menus, const Menu& recent);
     void addActions();
     void fillWindowList();
     void hookPopovers();
     void hookPopoversOf(GtkWidget* widget, int menuIndex, bool insideMenu);
     GtkWindow* keyWindow() const;
+    // A menu has closed, or the pointer has left the bar: the keyboard goes back to
+    // the window's page, and a recent list held meanwhile shows.
+    void returnKeyboardSoon();
+    static void returnKeyboardToPage(GtkWindow* window);
+    void replaceRecentProjects(const std::vector<MenuEntry>& entries);
+    bool recentProjectsOpen() const;
 
     GtkApplication* application_;
     WindowShell& windows_;
@@ -86,8 +104,15 @@ private:
     GObjectPtr<GMenu> menubar_;
     GObjectPtr<GMenu> recentProjects_;
     GObjectPtr<GMenu> windowList_;
-    std::vector<std::string> titles_;
+    // The recent list on show, and one that arrived while the submenu was open.
+    std::vector<MenuEntry> shownRecentProjects_;
+    std::optional<std::vector<MenuEntry>> heldRecentProjects_;
+    // The menus as shown, and for each of their entries the slot of its item (none
+    // for separators and the window list).
+    std::vector<Menu> shown_;
+    std::vector<std::vector<std::optional<Slot>>> slots_;
     guint rehook_ = 0;
+    guint refocus_ = 0;
 };
 
 } // namespace modaro::launcher

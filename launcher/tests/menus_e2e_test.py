@@ -31,6 +31,7 @@ SCREENSHOTS = os.environ.get("MODARO_MENUS_SCREENSHOTS", ARTIFACTS)
 os.makedirs(SCREENSHOTS, exist_ok=True)
 # A project id with a double quote, a backslash, a line break and non-ASCII text.
 AWKWARD_ID = 'p"1\\2\n春季 ✓'
+NUL_ID = "nul\u0000tail"
 
 
 def test_call(path, body=None):
@@ -252,9 +253,12 @@ class MenusEndToEnd(unittest.TestCase):
 
     def test_4_a_recent_project_id_arrives_unchanged(self):
         test_call("projects", {"json": {"projects": [{"id": AWKWARD_ID, "name": "Awkward"},
-                                                     {"id": "plain", "name": "Plain"}]}})
+                                                     {"id": NUL_ID, "name": "my_project_2024"}]}})
         self.open_recent_project(1)
         self.assertEqual(self.wait_hooks(1)[-1], ("modaroNativeProjectAction", ["recent", AWKWARD_ID]))
+        # A NUL inside an id does not end it on the way through the menu item.
+        self.open_recent_project(2)
+        self.assertEqual(self.wait_hooks(2)[-1], ("modaroNativeProjectAction", ["recent", NUL_ID]))
 
     def test_5_the_list_is_fetched_again_at_each_opening(self):
         test_call("projects", {"json": {"projects": [{"id": "first-a", "name": "A"}]}})
@@ -264,6 +268,23 @@ class MenusEndToEnd(unittest.TestCase):
                                                      {"id": "second-c", "name": "C"}]}})
         self.open_recent_project(2)
         self.assertEqual(self.wait_hooks(2)[-1][1], ["recent", "second-c"])
+
+    def test_5b_a_list_arriving_while_the_submenu_is_open_changes_nothing_picked(self):
+        test_call("projects", {"json": {"projects": [{"id": "held-a", "name": "Alpha"},
+                                                     {"id": "held-b", "name": "Beta"}]}})
+        requests = self.projects_requests()
+        self.open_menu(1)
+        wait_until(lambda: self.projects_requests() > requests, 10)
+        # The answer to the submenu's own opening comes late, with another list.
+        test_call("projects", {"json": {"projects": [{"id": "late-x", "name": "Xi"},
+                                                     {"id": "late-y", "name": "Ypsilon"}]},
+                               "delay": 2})
+        self.key("Down", "Down", "Right")
+        self.stable_screen("modaro-menus-recent-before-late.png")
+        wait_until(lambda: self.projects_requests() > requests + 1, 20, "the late answer")
+        self.stable_screen("modaro-menus-recent-after-late.png")
+        self.key("Down", "Return")
+        self.assertEqual(self.wait_hooks(1)[-1], ("modaroNativeProjectAction", ["recent", "held-b"]))
 
     def test_6_copy_falls_back_to_the_page_selection(self):
         self.steer("modaroPhotoClipboard", result=False)
@@ -286,6 +307,40 @@ class MenusEndToEnd(unittest.TestCase):
                                    text=True, timeout=10)
             return result.stdout == text
         wait_until(clipboard, 20, "the selection never reached the clipboard")
+
+    def test_6b_a_closed_menu_leaves_no_title_highlighted(self):
+        """Once a menu has closed, or the pointer has only passed over a title, the
+        keyboard is the page's again: an arrow key must not light up a title."""
+        geometry = self.desk.window_geometry(self.window)
+        band = ["-crop", f"900x90+{geometry['X']}+{geometry['Y']}", "+repage"]
+        away = [str(geometry["X"] + geometry["WIDTH"] // 2),
+                str(geometry["Y"] + geometry["HEIGHT"] - 40)]
+
+        def bar(name):
+            path = os.path.join(self.desk.home, name)
+            subprocess.run(["convert", self.stable_screen(name), *band, path], check=True)
+            return path
+
+        def changed_pixels(before, after):
+            result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "3%", before, after,
+                                     "null:"], capture_output=True, text=True)
+            return int(float(result.stderr.split()[0]))
+
+        plain = bar("modaro-menus-plain.png")
+        # Opened and closed from the keyboard.
+        self.open_menu(1)
+        self.key("Escape")
+        self.stable_screen("modaro-menus-closed.png")
+        self.key("Right")
+        self.assertLess(changed_pixels(plain, bar("modaro-menus-after-escape.png")), 20)
+        # The pointer over a title, then back over the page.
+        self.desk.run(["xdotool", "mousemove", str(geometry["X"] + 40), str(geometry["Y"] + 65)],
+                      timeout=10)
+        self.stable_screen("modaro-menus-hovered.png")
+        self.desk.run(["xdotool", "mousemove", *away], timeout=10)
+        self.stable_screen("modaro-menus-left.png")
+        self.key("Right")
+        self.assertLess(changed_pixels(plain, bar("modaro-menus-after-hover.png")), 20)
 
     def menubar_text(self, name, height=90):
         """The text OCR reads in the window's top left corner, height pixels high (the

@@ -103,6 +103,35 @@ TEST(MenuModel, TheSixMenusInOrderInBothLanguages) {
     EXPECT_EQ(describe(recentProjectsMenu(true)), "Recent Projects: | (No Recent Projects)");
 }
 
+TEST(MenuModel, ALanguageSwitchChangesTitlesOnlySoTheBarIsRelabelled) {
+    const auto chinese = menuBar(false, "衣境 2.4.0");
+    EXPECT_TRUE(sameMenuShape(chinese, menuBar(true, "Modaro 2.4.0")));
+    auto changed = [&](auto&& change) {
+        auto menus = chinese;
+        change(menus);
+        return menus;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Menu> menus;
+        bool same;
+    };
+    const std::vector<Case> cases{
+        {"a title", changed([](auto& m) { m[1].entries[0].title = "x"; }), true},
+        {"a menu's title", changed([](auto& m) { m[2].title = "x"; }), true},
+        {"a command", changed([](auto& m) { m[1].entries[0].command = MenuCommand::openProject; }),
+         false},
+        {"an accelerator", changed([](auto& m) { m[1].entries[0].accelerator.clear(); }), false},
+        {"a tool", changed([](auto& m) { m[3].entries[0].representedObject = "tool-pdf"; }), false},
+        {"an entry fewer", changed([](auto& m) { m[5].entries.pop_back(); }), false},
+        {"a menu fewer", changed([](auto& m) { m.pop_back(); }), false},
+        {"menus swapped", changed([](auto& m) { std::swap(m[2], m[3]); }), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sameMenuShape(chinese, c.menus), c.same) << c.what;
+    }
+}
+
 TEST(MenuModel, EveryItemSendsItsOwnCommand) {
     const std::map<std::string, MenuCommand> expected{
         {"About Modaro", MenuCommand::showAbout},
@@ -249,6 +278,30 @@ TEST(RecentProjects, TheServiceAnswerDecidesTheSubmenu) {
     EXPECT_EQ(literalMenuLabel("my_project__2024_"), "my__project____2024__");
     EXPECT_EQ(literalMenuLabel("名字"), "名字");
     EXPECT_EQ(projectListAddress("http://127.0.0.1:9786/"), "http://127.0.0.1:9786/api/projects");
+}
+
+TEST(RecentProjects, AListArrivingWhileTheSubmenuIsOpenNeverChangesThePick) {
+    const auto placeholder = recentProjectEntries({}, true);
+    const auto first = recentProjectEntries({{"a", "A"}, {"b", "B"}}, true);
+    const auto second = recentProjectEntries({{"b", "B"}, {"a", "A"}}, true);
+    struct Case {
+        const char* what;
+        bool open;
+        std::vector<MenuEntry> shown;
+        std::vector<MenuEntry> arriving;
+        RecentListLanding landing;
+    };
+    const std::vector<Case> cases{
+        {"closed", false, first, second, RecentListLanding::show},
+        {"open, another list", true, first, second, RecentListLanding::hold},
+        {"open, the same list", true, first, first, RecentListLanding::keep},
+        {"closed, the same list", false, first, first, RecentListLanding::keep},
+        {"open on the placeholder", true, placeholder, first, RecentListLanding::show},
+        {"open, the list emptied", true, first, placeholder, RecentListLanding::hold},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(recentListLanding(c.open, c.shown, c.arriving), c.landing) << c.what;
+    }
 }
 
 TEST(RecentProjects, AProjectIdTravelsAsJsonAndArrivesUnchanged) {
