@@ -7,6 +7,7 @@ flat once the first rounds have warmed up.
 When run as root with unshare available, the test runs in its own network namespace,
 so the workbench port it uses is its own."""
 
+import os
 import sys
 import unittest
 
@@ -24,9 +25,9 @@ SWITCHES_PER_ROUND = 200
 # memory, where a leak shows and mapped font files do not. A switch that keeps 34 kB
 # adds about 13 MB there; a flat cost stays far below this bound.
 RSS_GROWTH_LIMIT_KB = 3 * 1024
-# The last round against the second (the first warms up): a cost per switch that grows
-# shows here, while a machine busy with other work does not slow one round this much
-# more than another.
+# The launcher's own processor time in the last round against the second (the first
+# warms up): a cost per switch that grows shows here. Processor time, not the clock: a
+# machine busy with other work stretches a round's wall time, not what the launcher does.
 SLOWDOWN_LIMIT = 1.5
 
 # Posts the switches, then a message with a reply: the launcher handles the page's
@@ -41,6 +42,15 @@ ROUND = """
     }
     await handlers.modaroCameraCardPreference.postMessage(null);
     return performance.now() - started;"""
+
+
+def cpu_seconds(pid):
+    """User and system time the process has used so far."""
+    with open(f"/proc/{pid}/stat") as stat:
+        # The fields after the command's closing parenthesis; utime and stime are the
+        # 14th and 15th of the whole line.
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def resident_kb(pid, field):
@@ -62,15 +72,19 @@ class LanguageSwitchEndToEnd(LauncherTestCase):
         rss = []
         anon = []
         seconds = []
+        cpu = []
         for _ in range(ROUNDS):
+            before = cpu_seconds(run.proc.pid)
             elapsed = run_in_page(ROUND % SWITCHES_PER_ROUND, timeout=600)
-            seconds.append(elapsed / 1000)
+            cpu.append(round(cpu_seconds(run.proc.pid) - before, 2))
+            seconds.append(round(elapsed / 1000, 2))
             rss.append(resident_kb(run.proc.pid, "VmRSS"))
             anon.append(resident_kb(run.proc.pid, "RssAnon"))
-        figures = f"resident kB after each round {rss}, anonymous {anon}, seconds per round {seconds}"
+        figures = (f"resident kB after each round {rss}, anonymous {anon}, seconds per round "
+                   f"{seconds}, launcher processor seconds per round {cpu}")
         print(figures, file=sys.stderr)
         self.assertLess(anon[-1] - anon[-3], RSS_GROWTH_LIMIT_KB, figures)
-        self.assertLess(seconds[-1], SLOWDOWN_LIMIT * seconds[1], figures)
+        self.assertLess(cpu[-1], SLOWDOWN_LIMIT * cpu[1], figures)
         # Still working, and back in the language it started in.
         wait_until(lambda: self.desk.find_windows("^衣境 "), 20, "the Chinese title")
 
