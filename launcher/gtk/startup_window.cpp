@@ -32,7 +32,8 @@ void showAlert(GtkApplication* application, GtkWindow* parent, const std::string
     GtkWidget* alert = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
                                               GTK_BUTTONS_OK, "%s", message.c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(alert), "%s", informative.c_str());
-    gtk_window_set_title(GTK_WINDOW(alert), message.c_str());
+    // The message is the alert's heading; a window title would say it a second time
+    // in the title bar, so the alert has none, as GTK's own message dialogs.
     gtk_window_set_application(GTK_WINDOW(alert), application);
     auto* owned = new std::function<void()>(std::move(dismissed));
     g_signal_connect_data(

@@ -117,8 +117,8 @@ class NavigationEndToEnd(unittest.TestCase):
         except FileNotFoundError:
             return []
 
-    def wait_window(self, title, gone=False, timeout=30):
-        pattern = "^" + title + "$"
+    def wait_window(self, title, gone=False, timeout=30, pattern=None):
+        pattern = pattern or "^" + title + "$"
         if gone:
             wait_until(lambda: not self.desk.find_windows(pattern), timeout, f"{title} stays open")
             return None
@@ -176,6 +176,29 @@ class NavigationEndToEnd(unittest.TestCase):
         wait_until(lambda: self.desk.run(["import", "-window", window, path],
                                                        timeout=30).returncode == 0
                                  and colour_count(path) > 700, 30, f"{name}: the page was never drawn", interval=0.5)
+        return path
+
+    def screenshot_dialog(self, before, place, name):
+        """Saves the screen for people to look at once the dialog at place is drawn: its
+        own background then covers most of its area, where a window not drawn yet shows
+        the page beneath it as it was before the dialog opened."""
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, name)
+        area = f"{place['WIDTH']}x{place['HEIGHT']}+{place['X']}+{place['Y']}"
+
+        def commonest_colour(image):
+            shown = self.desk.run(["convert", image, "-crop", area, "-format", "%c",
+                                   "histogram:info:-"], capture_output=True, text=True,
+                                  timeout=30).stdout
+            count, colour = max((int(line.split(":")[0]), line.split()[2])
+                                for line in shown.splitlines() if ":" in line)
+            return colour, count / (place["WIDTH"] * place["HEIGHT"])
+        page_colour, _ = commonest_colour(before)
+
+        def drawn():
+            colour, share = commonest_colour(self.desk.screenshot(path))
+            return colour != page_colour and share > 0.5
+        wait_until(drawn, 30, f"{name}: the dialog to be drawn", interval=0.5)
         return path
 
     # -- the tests -----------------------------------------------------------
@@ -324,6 +347,34 @@ class NavigationEndToEnd(unittest.TestCase):
                                       if r.get("command") == command_id], 30)
             self.assertTrue(found)
             self.assertEqual(found[0]["value"], wanted, key)
+
+    def test_7a_a_huge_confirm_stays_on_screen_and_is_answered(self):
+        # A word of 10 000 letters, and a million characters in lines of words: the
+        # dialog shows the start of each, fits the screen with its buttons, and answers.
+        messages = (("no-spaces", "'巨大确认' + 'x'.repeat(9996)"),
+                    ("million", "'巨大确认' + ('确认这一行文字 '.repeat(12) + '\\n').repeat(10417)"))
+        before = self.desk.screenshot(os.path.join(self.desk.home, "before-confirm.png"))
+        for name, message in messages:
+            for key, wanted in (("Return", True), ("Escape", False)):
+                ask = f"const text = {message}; return [text.length, confirm(text)];"
+                command_id = test_call("command", {"evaluate": ask, "target": "main"})["id"]
+                dialog = self.wait_window(name, pattern="^巨大确认", timeout=60)
+                place = self.desk.window_geometry(dialog)
+                on_screen = (place["X"] >= 0 and place["Y"] >= 0
+                             and place["X"] + place["WIDTH"] <= self.desk.width
+                             and place["Y"] + place["HEIGHT"] <= self.desk.height)
+                self.assertTrue(on_screen, (name, place))
+                if key == "Return":
+                    self.screenshot_dialog(before, place, f"confirm-huge-{name}.png")
+                self.desk.run(["xdotool", "windowactivate", "--sync", dialog], timeout=10)
+                self.desk.key(key)
+                found = wait_until(lambda: [r for r in self.records_of("evaluated")
+                                            if r.get("command") == command_id], 60,
+                                   f"the page's answer to the {name} confirm")
+                length, answer = found[0]["value"]
+                self.assertGreaterEqual(length, 10_000 if name == "no-spaces" else 1_000_000)
+                self.assertEqual(answer, wanted, (name, key))
+                self.wait_window(name, gone=True, pattern="^巨大确认")
 
     def test_8_a_file_input_gets_the_chosen_file(self):
         photos = os.path.join(self.desk.home, "photos")

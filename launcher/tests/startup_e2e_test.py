@@ -7,10 +7,8 @@ import subprocess
 import unittest
 
 from launcher_e2e import (LAUNCHER, SERVICE_FOLDER, TIMED_SERVICE, LauncherTestCase, activate,
-                          page_loaded, post_json, save_screenshot, negative_window, wait_until,
+                          colour_count, page_loaded, post_json, save_screenshot, negative_window, wait_until,
                           write_preferences)
-
-ALERT_TITLE = "衣境未能启动"
 
 
 class StartupTest(LauncherTestCase):
@@ -68,9 +66,16 @@ class StartupTest(LauncherTestCase):
     def test_a_different_edition_shows_the_other_version_alert_and_quits_after_it(self):
         self.service("--health", "wrong-edition")
         run = self.launcher()
-        alert = wait_until(lambda: self.desk.find_windows(ALERT_TITLE), 20)
-        self.assertTrue(alert, "no start failure alert")
-        save_screenshot(self.desk, "alert-different-edition.png")
+        alert = wait_until(lambda: self.failure_alert(run), 20, "the start failure alert")
+        # The heading says what happened; the title bar does not say it again.
+        self.assertEqual(self.window_title(alert[0]), "")
+        # The alert alone shows a few hundred colours: wait for its text, not for a
+        # count the whole screen reaches.
+        shot = os.path.join(self.desk.home, "alert.png")
+        wait_until(lambda: self.desk.run(["import", "-window", alert[0], shot], timeout=30)
+                   .returncode == 0 and colour_count(shot) > 40, 15, "the alert to be drawn",
+                   interval=0.5)
+        save_screenshot(self.desk, "alert-different-edition.png", painted_colours=40)
         self.assertIsNone(run.proc.poll(), "the alert waits for the user")
         activate(self.desk, alert[0])
         self.desk.key("Return")
@@ -80,7 +85,7 @@ class StartupTest(LauncherTestCase):
 
     def test_a_service_that_dies_before_it_is_ready_ends_in_the_plain_alert(self):
         run = self.launcher(env={"MODARO_SAMPLE_CRASH_BEFORE_READY": "3"})
-        self.dismiss_alert()
+        self.dismiss_alert(run)
         lines = run.log_lines()
         self.assertIn("notice: Local service process started", lines)
         self.assertIn("info: Local service exited with status 3", lines)
@@ -108,9 +113,25 @@ class StartupTest(LauncherTestCase):
             self.assertGreaterEqual(gap, 1.05 - jitter, gaps)
             self.assertLess(gap, 1.9, gaps)
 
-    def dismiss_alert(self, missing="no start failure alert"):
-        alert = wait_until(lambda: self.desk.find_windows(ALERT_TITLE), 30)
-        self.assertTrue(alert, missing)
+    def failure_alert(self, run):
+        """The start failure alert: the launcher's one modal dialog. It has no title to
+        find it by; its heading is "衣境未能启动"."""
+        shown = self.desk.run(["xdotool", "search", "--onlyvisible", "--pid", str(run.proc.pid)],
+                              capture_output=True, text=True, timeout=10).stdout.split()
+        return [window for window in shown
+                if "_NET_WM_WINDOW_TYPE_DIALOG" in self.window_property(window, "_NET_WM_WINDOW_TYPE")
+                and "_NET_WM_STATE_MODAL" in self.window_property(window, "_NET_WM_STATE")]
+
+    def window_property(self, window, name):
+        return self.desk.run(["xprop", "-id", window, name], capture_output=True, text=True,
+                             timeout=10).stdout
+
+    def window_title(self, window):
+        shown = self.window_property(window, "_NET_WM_NAME")
+        return shown.split(" = ", 1)[1].strip().strip('"') if " = " in shown else None
+
+    def dismiss_alert(self, run, missing="the start failure alert"):
+        alert = wait_until(lambda: self.failure_alert(run), 30, missing)
         activate(self.desk, alert[0])
         self.desk.key("Return")
 
@@ -135,7 +156,7 @@ class StartupTest(LauncherTestCase):
         run = self.launcher(env={"MODARO_SAMPLE_START_DELAY": "6",
                                  "MODARO_SAMPLE_CRASH_BEFORE_READY": "3"})
         self.close_the_startup_window()
-        self.dismiss_alert("no start failure alert: the launcher would run on without a window")
+        self.dismiss_alert(run, "the start failure alert: the launcher would run on without a window")
         self.assertEqual(run.wait_exit(), 0)
         self.assertNotIn("CRITICAL", run.log())
 
@@ -147,7 +168,7 @@ class StartupTest(LauncherTestCase):
         copy = os.path.join(bin_folder, "ModaroLauncher")
         subprocess.run(["cp", LAUNCHER, copy], check=True)
         run = self.launcher(program=copy)
-        self.dismiss_alert()
+        self.dismiss_alert(run)
         self.assertEqual(run.wait_exit(), 0)
         lines = run.log_lines()
         self.assertIn("error: Local service could not start: <private>", lines)
