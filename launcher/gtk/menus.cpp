@@ -1,6 +1,7 @@
 #include "launcher/gtk/menus.hpp"
 
-#include "launcher/composition/launcher.hpp"
+#include "launcher/app/appearance.hpp"
+#include "launcher/app/window_closing.hpp"
 #include "launcher/gtk/info_panels.hpp"
 #include "launcher/gtk/open_url.hpp"
 #include "launcher/gtk/sharing_popover.hpp"
@@ -127,9 +128,17 @@ EditAction editActionOf(MenuCommand command) {
 
 } // namespace
 
-Menus::Menus(GtkApplication* application, WindowShell& windows, InfoPanels& panels)
-    : application_(application), windows_(windows), panels_(panels),
-      menubar_(GObjectPtr<GMenu>::adopt(g_menu_new())) {}
+Menus::Menus(GtkApplication* application, WindowShell& windows, InfoPanels& panels,
+             MenuCommands& commands, const Appearance& look, WindowClosing& closing)
+    : application_(application), windows_(windows), panels_(panels), look_(look), closing_(closing),
+      commands_(&commands), sharing_(std::make_unique<SharingPopover>()),
+      menubar_(GObjectPtr<GMenu>::adopt(g_menu_new())) {
+    addActions();
+    g_signal_connect(application_, "window-added", G_CALLBACK(onWindowsChanged), this);
+    g_signal_connect(application_, "window-removed", G_CALLBACK(onWindowsChanged), this);
+    // Filled in place by installMenu, first at launch.
+    gtk_application_set_menubar(application_, G_MENU_MODEL(menubar_.get()));
+}
 
 Menus::~Menus() {
     if (rehook_) {
@@ -139,17 +148,6 @@ Menus::~Menus() {
     for (GList* node = gtk_application_get_windows(application_); node; node = node->next) {
         g_signal_handlers_disconnect_by_data(node->data, this);
     }
-}
-
-void Menus::attach(Launcher& launcher) {
-    launcher_ = &launcher;
-    commands_ = &launcher.menuCommands();
-    sharing_ = std::make_unique<SharingPopover>();
-    addActions();
-    g_signal_connect(application_, "window-added", G_CALLBACK(onWindowsChanged), this);
-    g_signal_connect(application_, "window-removed", G_CALLBACK(onWindowsChanged), this);
-    installMenu();
-    gtk_application_set_menubar(application_, G_MENU_MODEL(menubar_.get()));
 }
 
 void Menus::addActions() {
@@ -174,12 +172,12 @@ void Menus::installMenu() {
     GMenu* bar = menubar_.get();
     g_menu_remove_all(bar);
     titles_.clear();
-    const bool english = launcher_->english();
+    const bool english = look_.english();
     Menu recent = recentProjectsMenu(english);
     recentProjects_ = GObjectPtr<GMenu>::adopt(g_menu_new());
     appendEntries(recentProjects_.get(), recent.entries);
     windowList_ = GObjectPtr<GMenu>::adopt(g_menu_new());
-    for (const auto& menu : menuBar(english, launcher_->title())) {
+    for (const auto& menu : menuBar(english, look_.title())) {
         auto submenu = GObjectPtr<GMenu>::adopt(g_menu_new());
         auto section = GObjectPtr<GMenu>::adopt(g_menu_new());
         auto closeSection = [&] {
@@ -420,7 +418,7 @@ void Menus::standardAction(MenuCommand command) {
     switch (command) {
     case MenuCommand::quit:
         // The page is asked first; its answer quits or keeps the application running.
-        launcher_->closing().applicationShouldTerminate();
+        closing_.applicationShouldTerminate();
         return;
     case MenuCommand::closeWindow:
         if (window) {
@@ -508,7 +506,7 @@ std::optional<ViewBounds> Menus::workbenchViewBounds() const {
 void Menus::showSharingPicker(const std::string& path, const ShareAnchor& anchor) {
     ScriptBridge* bridge = windows_.scriptBridge();
     if (bridge && bridge->view()) {
-        sharing_->show(GTK_WIDGET(bridge->view()), path, anchor, launcher_->english());
+        sharing_->show(GTK_WIDGET(bridge->view()), path, anchor, look_.english());
     }
 }
 

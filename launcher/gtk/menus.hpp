@@ -11,7 +11,8 @@
 
 namespace modaro::launcher {
 
-class Launcher;
+class Appearance;
+class WindowClosing;
 class WindowShell;
 class SharingPopover;
 class InfoPanels;
@@ -25,13 +26,13 @@ class InfoPanels;
 // popovers are hooked again whenever the menubar builds new ones.
 class Menus final : public MenuShell {
 public:
-    Menus(GtkApplication* application, WindowShell& windows, InfoPanels& panels);
+    // The items run commands; their titles follow look; Quit asks closing.
+    Menus(GtkApplication* application, WindowShell& windows, InfoPanels& panels,
+          MenuCommands& commands, const Appearance& look, WindowClosing& closing);
     ~Menus() override;
     Menus(const Menus&) = delete;
     Menus& operator=(const Menus&) = delete;
 
-    // Called once, with the Launcher whose commands the menus run.
-    void attach(Launcher& launcher);
     // Builds the whole menu bar again in the current language.
     void installMenu();
     // Enables the items as validation decides now.
@@ -76,9 +77,10 @@ private:
     GtkApplication* application_;
     WindowShell& windows_;
     InfoPanels& panels_;
-    Launcher* launcher_ = nullptr;
+    const Appearance& look_;
+    WindowClosing& closing_;
     // Borrowed from the Launcher, which owns the commands this menu bar shows.
-    MenuCommands* commands_ = nullptr;
+    MenuCommands* commands_;
     std::unique_ptr<SharingPopover> sharing_;
     SoupHealthProbe http_;
     std::vector<std::unique_ptr<ActionTarget>> targets_;
