@@ -13,6 +13,14 @@
 
 namespace modaro::launcher {
 
+// The system services start-up works with, besides its windows.
+struct StartupServices {
+    HealthProbe& probe;
+    ServiceSpawner& spawner;
+    MainLoop& loop;
+    StartupLog& log;
+};
+
 // The start of the application's working life: the launch pause that lets a URL
 // arrive first, the startup window, the health probe, launching the service when
 // nothing answers, polling until it is ready, then the workbench window or the start
@@ -21,12 +29,8 @@ class StartupSequence {
 public:
     static constexpr double launchPauseSeconds = 0.45;
 
-    struct Ports {
+    struct Ports : StartupServices {
         StartupShell& shell;
-        HealthProbe& probe;
-        ServiceSpawner& spawner;
-        MainLoop& loop;
-        StartupLog& log;
         // The title, title bar and language the startup window and alerts show.
         const WindowLook& look;
     };

@@ -1,22 +1,25 @@
 #include "launcher/composition/launcher.hpp"
 
-#include "launcher/app/identity.hpp"
+#include "launcher/app/health.hpp"
 #include "launcher/app/workbench_url.hpp"
 
 namespace modaro::launcher {
 
 Launcher::Launcher(Ports ports, LaunchContext context, Theme theme, bool english)
-    : ports_(ports), context_(std::move(context)),
-      appearance_(ports.preferences, ports.appearanceShell, ports.appearance, theme, english,
+    : systemAppearance_(ports.appearance), loop_(ports.startup.loop), context_(std::move(context)),
+      shell_(ports.makeShell(ShellFeatures{context_, workbenchAddress, defaultEdition,
+                                           ports.appearance, appearance_, router_, menus_, closing_,
+                                           previews_, downloads_})),
+      appearance_(ports.preferences, shell_.appearance, ports.appearance, theme, english,
                   context_.releaseVersion),
-      cards_(ports.volumes, ports.preferences, ports.page, ports.dialogs, localizer()),
-      pickers_(ports.dialogs, ports.page, localizer(), [this] { cards_.showNextCameraCard(); }),
-      folders_(ports.dialogs, localizer(), [this] { cards_.showNextCameraCard(); }),
-      menus_(ports.menus, appearance_, workbenchAddress, context_.teamWebsite),
+      cards_(ports.volumes, ports.preferences, shell_.page, shell_.dialogs, localizer()),
+      pickers_(shell_.dialogs, shell_.page, localizer(), [this] { cards_.showNextCameraCard(); }),
+      folders_(shell_.dialogs, localizer(), [this] { cards_.showNextCameraCard(); }),
+      menus_(shell_.menus, appearance_, workbenchAddress, context_.teamWebsite),
       bridge_(appearance_, cards_, pickers_, folders_, menus_),
-      startup_({ports.shell, ports.probe, ports.spawner, ports.loop, ports.log, appearance_},
-               context_, workbenchAddress, defaultEdition),
-      router_(bridge_, startup_.workbench()), closing_(ports.closing, appearance_, previews_) {}
+      startup_({ports.startup, shell_.windows, appearance_}, context_, workbenchAddress,
+               defaultEdition),
+      router_(bridge_, workbenchAddress), closing_(shell_.closing, appearance_, previews_) {}
 
 Localizer Launcher::localizer() const {
     return [this](const std::string& chinese, const std::string& english) {
@@ -25,10 +28,12 @@ Localizer Launcher::localizer() const {
 }
 
 void Launcher::applicationDidFinishLaunching() {
+    // The menu bar, in the language the application starts in.
+    shell_.appearance.rebuildMenus();
     // Follow the system appearance for the whole run. The change is handled on a
     // later turn of the main loop, even when it is reported on the main thread.
-    ports_.appearance.observe(
-        [this](bool) { ports_.loop.after(0, [this] { appearance_.systemAppearanceChanged(); }); });
+    systemAppearance_.observe(
+        [this](bool) { loop_.after(0, [this] { appearance_.systemAppearanceChanged(); }); });
     // Camera cards mounted now are queued; their offers wait for the page.
     cards_.start();
     startup_.launched();

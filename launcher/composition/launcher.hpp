@@ -2,11 +2,7 @@
 
 #include "launcher/app/appearance.hpp"
 #include "launcher/app/navigation_policy.hpp"
-#include "launcher/app/ports.hpp"
-#include "launcher/app/service_launch.hpp"
 #include "launcher/app/startup.hpp"
-#include "launcher/app/startup_log.hpp"
-#include "launcher/app/theme.hpp"
 #include "launcher/app/window_closing.hpp"
 #include "launcher/bridge/menu_commands.hpp"
 #include "launcher/bridge/message_router.hpp"
@@ -19,30 +15,52 @@
 
 namespace modaro::launcher {
 
+// The core objects the desktop shell reports to and reads from, each handed to the
+// shell part that needs it. They are handed over while the Launcher is being made,
+// before they are built themselves: the shell keeps the references and must not use
+// them until the Launcher is complete (its constructors only store them).
+struct ShellFeatures {
+    const LaunchContext& context;
+    // The workbench page's address and the edition this build expects there.
+    std::string workbench;
+    std::string edition;
+    const SystemAppearance& systemAppearance;
+    Appearance& appearance;
+    MessageRouter& router;
+    MenuCommands& menuCommands;
+    WindowClosing& closing;
+    PreviewRegistry& previews;
+    DownloadDirectories& downloads;
+};
+
+// What the features drive on the desktop, as the shell made with them implements it.
+struct ShellPorts {
+    StartupShell& windows;
+    AppearanceShell& appearance;
+    // Camera cards and the page's pickers.
+    WorkbenchPage& page;
+    ImportDialogs& dialogs;
+    // Closing the workbench window and quitting.
+    ClosingShell& closing;
+    // The menu bar's commands and the sharing picker.
+    MenuShell& menus;
+};
+
 // The application's one object, and the one place its features are wired together:
 // it owns each feature (start-up, appearance, camera cards, the bridge, closing,
 // previews and downloads), hands each the ports and the other features it works
-// with, and turns the application's events into their calls. It decides nothing
-// itself. Everything runs on the main thread.
+// with, has the desktop shell made with the features the shell reports to, and turns
+// the application's events into their calls. It decides nothing itself and hands out
+// none of its features. Everything runs on the main thread.
 class Launcher {
 public:
     struct Ports {
-        StartupShell& shell;
-        HealthProbe& probe;
-        ServiceSpawner& spawner;
-        MainLoop& loop;
-        StartupLog& log;
+        StartupServices startup;
         SystemAppearance& appearance;
         PreferenceStore& preferences;
-        AppearanceShell& appearanceShell;
-        // Camera cards and the page's pickers.
         VolumeSource& volumes;
-        WorkbenchPage& page;
-        ImportDialogs& dialogs;
-        // Closing the workbench window and quitting.
-        ClosingShell& closing;
-        // The menu bar's commands and the sharing picker.
-        MenuShell& menus;
+        // Makes the desktop shell; called once, from the Launcher's constructor.
+        std::function<ShellPorts(const ShellFeatures&)> makeShell;
     };
 
     Launcher(Ports ports, LaunchContext context, Theme theme, bool english);
@@ -54,47 +72,14 @@ public:
     void openUrls(const std::vector<std::string>& urls) { startup_.openUrls(urls); }
     void reopen() { startup_.start(); }
 
-    // Begins a start or brings the workbench window forward.
-    void start() { startup_.start(); }
-    StartupSequence& startup() { return startup_; }
-
-    // Derived values.
-    std::string title() const { return appearance_.title(); }
-    bool darkTitlebar() const { return appearance_.darkTitlebar(); }
-    std::string localized(const std::string& chinese, const std::string& english) const {
-        return appearance_.localized(chinese, english);
-    }
-
-    // State, readable for the shell and tests.
-    bool receivedURL() const { return startup_.receivedURL(); }
-    bool opening() const { return startup_.opening(); }
-    bool hasServer() const { return startup_.hasServer(); }
-    bool english() const { return appearance_.english(); }
-    Theme theme() const { return appearance_.theme(); }
-    // The page's appearance and language as the native side follows them.
-    Appearance& appearance() { return appearance_; }
-    // Where the workbench page's messages are checked and handled.
-    MessageRouter& messageRouter() { return router_; }
-    // The camera card queue and its offers.
-    CameraCards& cameraCards() { return cards_; }
-    // Window closes and quits, asked of the page first.
-    WindowClosing& closing() { return closing_; }
-    const std::string& edition() const { return startup_.edition(); }
-    const std::string& workbench() const { return startup_.workbench(); }
-    const LaunchContext& context() const { return context_; }
-    // The maker's website, opened by Creative Direction.
-    const std::string& teamWebsite() const { return context_.teamWebsite; }
-    // The preview windows the pages opened, and the folders of running downloads.
-    PreviewRegistry& previews() { return previews_; }
-    DownloadDirectories& downloadDirectories() { return downloads_; }
-    // The menu bar's commands, which also take the page's share requests.
-    MenuCommands& menuCommands() { return menus_; }
-
 private:
     Localizer localizer() const;
 
-    Ports ports_;
+    SystemAppearance& systemAppearance_;
+    MainLoop& loop_;
     LaunchContext context_;
+    // Made first, with references to the features below.
+    ShellPorts shell_;
     Appearance appearance_;
     CameraCards cards_;
     ImportPickers pickers_;

@@ -1,6 +1,5 @@
 #include "launcher/gtk/closing_shell.hpp"
 
-#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/info_panels.hpp"
 #include "launcher/gtk/menus.hpp"
 #include "launcher/gtk/window_shell.hpp"
@@ -22,20 +21,18 @@ WindowId idOf(GtkWindow* window) {
 } // namespace
 
 GtkClosingShell::GtkClosingShell(GtkApplication* application, WindowShell& windows, Menus& menus,
-                                 InfoPanels& panels)
-    : application_(application), windows_(windows), menus_(menus), panels_(panels) {}
+                                 InfoPanels& panels, WindowClosing& closing)
+    : application_(application), windows_(windows), menus_(menus), panels_(panels),
+      closing_(closing) {
+    g_signal_connect(application_, "window-added", G_CALLBACK(onWindowAdded), this);
+    g_signal_connect(application_, "window-removed", G_CALLBACK(onWindowRemoved), this);
+}
 
 GtkClosingShell::~GtkClosingShell() {
     g_signal_handlers_disconnect_by_data(application_, this);
     for (GList* node = gtk_application_get_windows(application_); node; node = node->next) {
         g_signal_handlers_disconnect_by_data(node->data, this);
     }
-}
-
-void GtkClosingShell::attach(Launcher& launcher) {
-    launcher_ = &launcher;
-    g_signal_connect(application_, "window-added", G_CALLBACK(onWindowAdded), this);
-    g_signal_connect(application_, "window-removed", G_CALLBACK(onWindowRemoved), this);
 }
 
 void GtkClosingShell::onWindowAdded(GtkApplication*, GtkWindow* window, gpointer data) {
@@ -51,7 +48,7 @@ void GtkClosingShell::onWindowAdded(GtkApplication*, GtkWindow* window, gpointer
 gboolean GtkClosingShell::onCloseRequest(GtkWindow* window, gpointer data) {
     auto* self = static_cast<GtkClosingShell*>(data);
     // TRUE keeps the window open.
-    return self->launcher_->closing().windowShouldClose(idOf(window)) ? FALSE : TRUE;
+    return self->closing_.windowShouldClose(idOf(window)) ? FALSE : TRUE;
 }
 
 void GtkClosingShell::onWindowRemoved(GtkApplication*, GtkWindow* window, gpointer data) {
@@ -62,7 +59,7 @@ void GtkClosingShell::onWindowRemoved(GtkApplication*, GtkWindow* window, gpoint
     }
     // Reported while the window and its web view still exist: the handlers are
     // removed from a live content manager.
-    self->launcher_->closing().windowWillClose(idOf(window));
+    self->closing_.windowWillClose(idOf(window));
 }
 
 GtkWindow* GtkClosingShell::windowOf(WindowId window) const {

@@ -7,7 +7,6 @@
 
 namespace modaro::launcher {
 
-class Launcher;
 class WindowShell;
 class Menus;
 class InfoPanels;
@@ -19,14 +18,12 @@ class InfoPanels;
 // application window id, which GTK never hands out twice.
 class GtkClosingShell final : public ClosingShell {
 public:
+    // Close requests and closed windows are reported to closing.
     GtkClosingShell(GtkApplication* application, WindowShell& windows, Menus& menus,
-                    InfoPanels& panels);
+                    InfoPanels& panels, WindowClosing& closing);
     ~GtkClosingShell() override;
     GtkClosingShell(const GtkClosingShell&) = delete;
     GtkClosingShell& operator=(const GtkClosingShell&) = delete;
-
-    // Called once, with the Launcher whose closing rules decide.
-    void attach(Launcher& launcher);
 
     std::optional<WindowId> mainWindow() const override;
     bool hasWorkbenchWebView() const override;
@@ -49,7 +46,7 @@ private:
     WindowShell& windows_;
     Menus& menus_;
     InfoPanels& panels_;
-    Launcher* launcher_ = nullptr;
+    WindowClosing& closing_;
 };
 
 } // namespace modaro::launcher

@@ -1,8 +1,8 @@
 #include "launcher/gtk/downloads.hpp"
 
+#include "launcher/app/appearance.hpp"
 #include "launcher/app/download_ending.hpp"
 #include "launcher/app/navigation_policy.hpp"
-#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/card_import_dialogs.hpp"
 #include "launcher/gtk/file_choosers.hpp"
 #include "launcher/gtk/open_url.hpp"
@@ -52,8 +52,8 @@ std::string downloadFolder() {
 
 } // namespace
 
-Downloads::Downloads(WindowShell& windows, Launcher& launcher)
-    : windows_(windows), launcher_(launcher) {
+Downloads::Downloads(WindowShell& windows, const Appearance& look, DownloadDirectories& folders)
+    : windows_(windows), look_(look), folders_(folders) {
     started_ = g_signal_connect(webkit_network_session_get_default(), "download-started",
                                 G_CALLBACK(onStarted), this);
 }
@@ -80,16 +80,15 @@ void Downloads::onStarted(WebKitNetworkSession*, WebKitDownload* download, gpoin
 gboolean Downloads::onDecideDestination(WebKitDownload* download, const char* suggested,
                                         gpointer data) {
     auto* self = static_cast<Downloads*>(data);
-    const Launcher& launcher = self->launcher_;
+    const Appearance& look = self->look_;
     g_object_ref(download);
     showSaveDialog(self->dialogParent(),
-                   {.title = launcher.localized("存储下载的文件", "Save Downloaded File"),
-                    .acceptLabel = launcher.localized("存储", "Save"),
-                    .cancelLabel = launcher.localized("取消", "Cancel")},
+                   {.title = look.localized("存储下载的文件", "Save Downloaded File"),
+                    .acceptLabel = look.localized("存储", "Save"),
+                    .cancelLabel = look.localized("取消", "Cancel")},
                    downloadFolder(), suggestedSaveName(suggested ? suggested : ""),
                    [self, download](std::optional<std::string> destination) {
-                       self->launcher_.downloadDirectories().destinationChosen(idOf(download),
-                                                                               destination);
+                       self->folders_.destinationChosen(idOf(download), destination);
                        if (destination) {
                            // The save dialog has asked before replacing a file.
                            webkit_download_set_allow_overwrite(download, TRUE);
@@ -106,9 +105,9 @@ gboolean Downloads::onDecideDestination(WebKitDownload* download, const char* su
 
 void Downloads::reportFailure(const std::string& informative) {
     GtkWindow* parent = dialogParent();
-    GtkWindow* alert = showQuestion(
-        parent, launcher_.localized("无法保存文件", "Could Not Save File"), informative,
-        {launcher_.localized("好", "OK")}, GTK_MESSAGE_WARNING, [](int) {});
+    GtkWindow* alert =
+        showQuestion(parent, look_.localized("无法保存文件", "Could Not Save File"), informative,
+                     {look_.localized("好", "OK")}, GTK_MESSAGE_WARNING, [](int) {});
     if (parent) {
         attachSheet(parent, alert);
     }
@@ -120,18 +119,18 @@ void Downloads::onFailed(WebKitDownload* download, GError* error, gpointer data)
     g_object_set_data(G_OBJECT(download), failedKey, GINT_TO_POINTER(1));
     bool cancelled =
         g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
-    if (self->launcher_.downloadDirectories().failed(idOf(download), cancelled)) {
+    if (self->folders_.failed(idOf(download), cancelled)) {
         self->reportFailure(error ? error->message : "");
     }
 }
 
 void Downloads::onFinished(WebKitDownload* download, gpointer data) {
     auto* self = static_cast<Downloads*>(data);
-    DownloadDirectories& downloads = self->launcher_.downloadDirectories();
+    DownloadDirectories& downloads = self->folders_;
     if (endedShort(factsOf(download))) {
         g_unlink(static_cast<const char*>(g_object_get_data(G_OBJECT(download), destinationKey)));
         downloads.failed(idOf(download), false);
-        self->reportFailure(self->launcher_.localized(
+        self->reportFailure(self->look_.localized(
             "下载在完成之前中断了，不完整的文件已删除。",
             "The download ended before it was complete; the partial file was removed."));
     } else if (auto folder = downloads.finished(idOf(download))) {

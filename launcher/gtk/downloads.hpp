@@ -6,7 +6,8 @@
 
 namespace modaro::launcher {
 
-class Launcher;
+class Appearance;
+class DownloadDirectories;
 class WindowShell;
 
 // Every download of the default network session: saved where the user chooses in
@@ -14,7 +15,7 @@ class WindowShell;
 // short taken away.
 class Downloads {
 public:
-    Downloads(WindowShell& windows, Launcher& launcher);
+    Downloads(WindowShell& windows, const Appearance& look, DownloadDirectories& folders);
     ~Downloads();
     Downloads(const Downloads&) = delete;
     Downloads& operator=(const Downloads&) = delete;
@@ -31,7 +32,8 @@ private:
     void reportFailure(const std::string& informative);
 
     WindowShell& windows_;
-    Launcher& launcher_;
+    const Appearance& look_;
+    DownloadDirectories& folders_;
     gulong started_ = 0;
 };
 

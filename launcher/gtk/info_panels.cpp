@@ -1,8 +1,9 @@
 #include "launcher/gtk/info_panels.hpp"
 
 #include "common/gobject_ptr.hpp"
+#include "launcher/app/appearance.hpp"
+#include "launcher/app/service_launch.hpp"
 #include "launcher/bridge/info_panels.hpp"
-#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/open_url.hpp"
 #include "launcher/gtk/window_shell.hpp"
 #include "launcher/gtk/workbench_window.hpp"
@@ -115,7 +116,7 @@ GtkWindow* InfoPanels::makePanel(const char* title, int width, int height, bool 
     gtk_window_set_default_size(panel, width, height);
     gtk_window_set_resizable(panel, resizable);
     gtk_window_set_hide_on_close(panel, TRUE);
-    applyLook(panel, launcher_->darkTitlebar());
+    applyLook(panel, look_.darkTitlebar());
     closeOnEscape(panel);
     return panel;
 }
@@ -134,9 +135,7 @@ void InfoPanels::showAbout() {
         gtk_window_present(aboutPanel_);
         return;
     }
-    const LaunchContext& context = launcher_->context();
-    AboutTexts texts =
-        aboutTexts(launcher_->english(), context.releaseVersion, context.buildVersion);
+    AboutTexts texts = aboutTexts(look_.english(), context_.releaseVersion, context_.buildVersion);
     GtkWindow* panel = makePanel(texts.title.c_str(), static_cast<int>(aboutPanelSize.width),
                                  static_cast<int>(aboutPanelSize.height), false);
 
@@ -159,7 +158,7 @@ void InfoPanels::showAbout() {
     // One selectable text: the version line, the download link, then the notice in
     // the secondary colour.
     std::string markup = escaped(texts.versionLine) + "<a href=\"" +
-                         escaped(context.downloadWebsite) + "\">" + escaped(texts.downloadLink) +
+                         escaped(context_.downloadWebsite) + "\">" + escaped(texts.downloadLink) +
                          "</a><span fgalpha=\"62%\">" + escaped(texts.notice) + "</span>";
     GtkWidget* text = gtk_label_new(nullptr);
     gtk_label_set_markup(GTK_LABEL(text), markup.c_str());
@@ -203,14 +202,14 @@ void InfoPanels::showReleaseNotes() {
         gtk_window_present(releaseNotesPanel_);
         return;
     }
-    auto file = releaseNotesFile(launcher_->context().resourcesFolder);
+    auto file = releaseNotesFile(context_.resourcesFolder);
     auto notes = file ? readReleaseNotes(*file) : std::nullopt;
     if (!notes) {
         beep();
         return;
     }
     PanelGeometry geometry = releaseNotesPanelGeometry(screenAreaFor(windows_.mainWindow()));
-    ReleaseNotesTexts texts = releaseNotesTexts(launcher_->english());
+    ReleaseNotesTexts texts = releaseNotesTexts(look_.english());
     GtkWindow* panel = makePanel(texts.title.c_str(), static_cast<int>(geometry.size.width),
                                  static_cast<int>(geometry.size.height), true);
     gtk_widget_set_size_request(GTK_WIDGET(panel), static_cast<int>(geometry.minimum.width),

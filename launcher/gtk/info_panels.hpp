@@ -4,7 +4,8 @@
 
 namespace modaro::launcher {
 
-class Launcher;
+class Appearance;
+struct LaunchContext;
 class WindowShell;
 
 // The About and release-notes panels. Each is built once, in the language of that
@@ -14,13 +15,13 @@ class WindowShell;
 // window list: a hidden panel must not keep the application running.
 class InfoPanels final {
 public:
-    explicit InfoPanels(WindowShell& windows) : windows_(windows) {}
+    // The panels speak and look as the appearance says, and show the context's
+    // versions and release notes.
+    InfoPanels(WindowShell& windows, const Appearance& look, const LaunchContext& context)
+        : windows_(windows), look_(look), context_(context) {}
     ~InfoPanels();
     InfoPanels(const InfoPanels&) = delete;
     InfoPanels& operator=(const InfoPanels&) = delete;
-
-    // Called once, with the Launcher whose texts and bundle the panels show.
-    void attach(Launcher& launcher) { launcher_ = &launcher; }
 
     void showAbout();
     // Beeps, and shows nothing, when the notes file cannot be read as UTF-8 text.
@@ -38,7 +39,8 @@ private:
     void beep();
 
     WindowShell& windows_;
-    Launcher* launcher_ = nullptr;
+    const Appearance& look_;
+    const LaunchContext& context_;
     // Owned: each holds a reference of its own, given up when it is dropped.
     GtkWindow* aboutPanel_ = nullptr;
     GtkWindow* releaseNotesPanel_ = nullptr;

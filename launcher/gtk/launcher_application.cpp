@@ -15,8 +15,7 @@ namespace modaro::launcher {
 LauncherApplication::LauncherApplication()
     : application_(GObjectPtr<GtkApplication>::adopt(
           gtk_application_new(applicationId, G_APPLICATION_HANDLES_OPEN))),
-      preferences_(Preferences::fileFor(applicationId)), log_(logSink_, privateLoggingEnabled()),
-      windows_(application_.get(), preferences_), menus_(application_.get(), windows_, panels_) {
+      preferences_(Preferences::fileFor(applicationId)), log_(logSink_, privateLoggingEnabled()) {
     // Registered with the session manager, GTK reports the end of the session (query-end).
     g_object_set(application_.get(), "register-session", sessionManagerRunning(), nullptr);
     g_signal_connect(application_.get(), "startup", G_CALLBACK(onStartup), this);
@@ -40,24 +39,24 @@ void LauncherApplication::onStartup(GApplication*, gpointer data) {
     installWorkbenchStyle();
     // Asked now, the desktop has usually answered before the startup window shows.
     self->appearance_.connect();
+    self->launcher_ = std::make_unique<Launcher>(
+        Launcher::Ports{{self->probe_, self->spawner_, self->loop_, self->log_},
+                        self->appearance_,
+                        self->preferenceStore_,
+                        self->volumes_,
+                        [self](const ShellFeatures& features) {
+                            self->shell_ = std::make_unique<DesktopShell>(
+                                self->application_.get(), self->preferences_, features);
+                            return self->shell_->ports();
+                        }},
+        gatherLaunchContext(), initialTheme(self->preferences_.string(Appearance::themeKey)),
+        initialEnglish(self->preferences_.string(Appearance::languageKey)));
     // Nothing is on screen for the first moments; the hold keeps the application
     // alive until the workbench window takes over.
-    self->windows_.holdForStart();
+    self->shell_->windows().holdForStart();
     self->launching_ = true;
     g_idle_add_once(
         [](gpointer app) { static_cast<LauncherApplication*>(app)->launching_ = false; }, self);
-    self->launcher_ = std::make_unique<Launcher>(
-        Launcher::Ports{self->windows_, self->probe_, self->spawner_, self->loop_, self->log_,
-                        self->appearance_, self->preferenceStore_, self->nativeAppearance_,
-                        self->volumes_, self->page_, self->sheets_, self->closing_, self->menus_},
-        gatherLaunchContext(), initialTheme(self->preferences_.string(Appearance::themeKey)),
-        initialEnglish(self->preferences_.string(Appearance::languageKey)));
-    self->windows_.attach(*self->launcher_);
-    self->panels_.attach(*self->launcher_);
-    self->closing_.attach(*self->launcher_);
-    self->menus_.attach(*self->launcher_);
-    self->session_ = std::make_unique<GtkSessionShell>(self->application_.get(), self->windows_,
-                                                       self->closing_, *self->launcher_);
     self->launcher_->applicationDidFinishLaunching();
     // The session ends the application with a signal (logout, shutdown): it quits as
     // Quit does, minus the page's question, so the window's size is kept.
@@ -65,7 +64,7 @@ void LauncherApplication::onStartup(GApplication*, gpointer data) {
         self->signalSources_.push_back(g_unix_signal_add(
             signal,
             [](gpointer app) -> gboolean {
-                static_cast<LauncherApplication*>(app)->windows_.quit();
+                static_cast<LauncherApplication*>(app)->shell_->windows().quit();
                 return G_SOURCE_CONTINUE;
             },
             self));

@@ -3,14 +3,7 @@
 #include "common/gobject_ptr.hpp"
 #include "common/preferences.hpp"
 #include "launcher/composition/launcher.hpp"
-#include "launcher/gtk/card_import_dialogs.hpp"
-#include "launcher/gtk/closing_shell.hpp"
-#include "launcher/gtk/info_panels.hpp"
-#include "launcher/gtk/menus.hpp"
-#include "launcher/gtk/native_appearance.hpp"
-#include "launcher/gtk/session_shell.hpp"
-#include "launcher/gtk/window_shell.hpp"
-#include "launcher/gtk/workbench_page.hpp"
+#include "launcher/gtk/desktop_shell.hpp"
 #include "launcher/system/glib_main_loop.hpp"
 #include "launcher/system/journal_log_sink.hpp"
 #include "launcher/system/portal_appearance.hpp"
@@ -24,9 +17,9 @@
 
 namespace modaro::launcher {
 
-// The GTK application around the Launcher: owns the system services and the windows
-// the Launcher works through, and turns GApplication's startup, activate and open
-// into the Launcher's launch, reopen and URL events.
+// The GTK application around the Launcher: owns the system services and the desktop
+// shell the Launcher works through, and turns GApplication's startup, activate and
+// open into the Launcher's launch, reopen and URL events.
 class LauncherApplication final {
 public:
     static constexpr const char* applicationId = "com.nimbra.Modaro";
@@ -54,19 +47,12 @@ private:
     SubprocessSpawner spawner_;
     GlibMainLoop loop_;
     PortalAppearance appearance_;
-    WindowShell windows_;
-    InfoPanels panels_{windows_};
     PreferencesFileStore preferenceStore_{preferences_};
-    Menus menus_;
-    NativeAppearance nativeAppearance_{windows_, menus_, panels_};
     GioVolumeSource volumes_;
-    BridgedWorkbenchPage page_{windows_};
-    WorkbenchSheets sheets_{windows_};
-    GtkClosingShell closing_{application_.get(), windows_, menus_, panels_};
-    // Made at startup, in the primary instance only.
+    // Both made at startup, in the primary instance only: the shell by the Launcher,
+    // which goes first (declared last) as the shell reports to its features.
+    std::unique_ptr<DesktopShell> shell_;
     std::unique_ptr<Launcher> launcher_;
-    // The end of the desktop session asks the page as Quit does.
-    std::unique_ptr<GtkSessionShell> session_;
     // True until the first main-loop iteration: the activation GApplication sends for
     // the launch itself is not a reopen request.
     bool launching_ = false;

@@ -1,6 +1,7 @@
 #include "launcher/gtk/menus.hpp"
 
-#include "launcher/composition/launcher.hpp"
+#include "launcher/app/appearance.hpp"
+#include "launcher/app/window_closing.hpp"
 #include "launcher/gtk/info_panels.hpp"
 #include "launcher/gtk/open_url.hpp"
 #include "launcher/gtk/sharing_popover.hpp"
@@ -128,9 +129,17 @@ EditAction editActionOf(MenuCommand command) {
 
 } // namespace
 
-Menus::Menus(GtkApplication* application, WindowShell& windows, InfoPanels& panels)
-    : application_(application), windows_(windows), panels_(panels),
-      menubar_(GObjectPtr<GMenu>::adopt(g_menu_new())) {}
+Menus::Menus(GtkApplication* application, WindowShell& windows, InfoPanels& panels,
+             MenuCommands& commands, const Appearance& look, WindowClosing& closing)
+    : application_(application), windows_(windows), panels_(panels), look_(look), closing_(closing),
+      commands_(&commands), sharing_(std::make_unique<SharingPopover>()),
+      menubar_(GObjectPtr<GMenu>::adopt(g_menu_new())) {
+    addActions();
+    g_signal_connect(application_, "window-added", G_CALLBACK(onWindowsChanged), this);
+    g_signal_connect(application_, "window-removed", G_CALLBACK(onWindowsChanged), this);
+    // Filled in place by installMenu, first at launch.
+    gtk_application_set_menubar(application_, G_MENU_MODEL(menubar_.get()));
+}
 
 Menus::~Menus() {
     if (rehook_) {
@@ -143,17 +152,6 @@ Menus::~Menus() {
     for (GList* node = gtk_application_get_windows(application_); node; node = node->next) {
         g_signal_handlers_disconnect_by_data(node->data, this);
     }
-}
-
-void Menus::attach(Launcher& launcher) {
-    launcher_ = &launcher;
-    commands_ = &launcher.menuCommands();
-    sharing_ = std::make_unique<SharingPopover>();
-    addActions();
-    g_signal_connect(application_, "window-added", G_CALLBACK(onWindowsChanged), this);
-    g_signal_connect(application_, "window-removed", G_CALLBACK(onWindowsChanged), this);
-    installMenu();
-    gtk_application_set_menubar(application_, G_MENU_MODEL(menubar_.get()));
 }
 
 void Menus::addActions() {
@@ -175,8 +173,8 @@ void Menus::addActions() {
 }
 
 void Menus::installMenu() {
-    const bool english = launcher_->english();
-    std::vector<Menu> menus = menuBar(english, launcher_->title());
+    const bool english = look_.english();
+    std::vector<Menu> menus = menuBar(english, look_.title());
     Menu recent = recentProjectsMenu(english);
     if (menubar_ && !shown_.empty() && sameMenuShape(shown_, menus)) {
         relabelMenus(menus, recent);
@@ -574,7 +572,7 @@ void Menus::standardAction(MenuCommand command) {
     switch (command) {
     case MenuCommand::quit:
         // The page is asked first; its answer quits or keeps the application running.
-        launcher_->closing().applicationShouldTerminate();
+        closing_.applicationShouldTerminate();
         return;
     case MenuCommand::closeWindow:
         if (window) {
@@ -702,7 +700,7 @@ std::optional<ViewBounds> Menus::workbenchViewBounds() const {
 void Menus::showSharingPicker(const std::string& path, const ShareAnchor& anchor) {
     ScriptBridge* bridge = windows_.scriptBridge();
     if (bridge && bridge->view()) {
-        sharing_->show(GTK_WIDGET(bridge->view()), path, anchor, launcher_->english());
+        sharing_->show(GTK_WIDGET(bridge->view()), path, anchor, look_.english());
     }
 }
 

@@ -12,7 +12,8 @@
 
 namespace modaro::launcher {
 
-class Launcher;
+class Appearance;
+class WindowClosing;
 class WindowShell;
 class SharingPopover;
 class InfoPanels;
@@ -29,13 +30,13 @@ class InfoPanels;
 // menubar builds new ones.
 class Menus final : public MenuShell {
 public:
-    Menus(GtkApplication* application, WindowShell& windows, InfoPanels& panels);
+    // The items run commands; their titles follow look; Quit asks closing.
+    Menus(GtkApplication* application, WindowShell& windows, InfoPanels& panels,
+          MenuCommands& commands, const Appearance& look, WindowClosing& closing);
     ~Menus() override;
     Menus(const Menus&) = delete;
     Menus& operator=(const Menus&) = delete;
 
-    // Called once, with the Launcher whose commands the menus run.
-    void attach(Launcher& launcher);
     // Shows the menu bar in the current language: built the first time, relabelled
     // in place afterwards. The recent list goes back to its placeholder either way.
     void installMenu();
@@ -94,9 +95,10 @@ private:
     GtkApplication* application_;
     WindowShell& windows_;
     InfoPanels& panels_;
-    Launcher* launcher_ = nullptr;
+    const Appearance& look_;
+    WindowClosing& closing_;
     // Borrowed from the Launcher, which owns the commands this menu bar shows.
-    MenuCommands* commands_ = nullptr;
+    MenuCommands* commands_;
     std::unique_ptr<SharingPopover> sharing_;
     SoupHealthProbe http_;
     std::vector<std::unique_ptr<ActionTarget>> targets_;

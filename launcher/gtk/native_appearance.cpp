@@ -22,7 +22,7 @@ void NativeAppearance::retitleMainWindow(const std::string& title) {
 
 void NativeAppearance::recolourNativeWindows(bool dark) {
     applyThemeVariant(dark);
-    for (GtkWindow* preview : previewWindows(windows_.application())) {
+    for (GtkWindow* preview : previewWindows(windows_.application(), previews_)) {
         WorkbenchTitlebar::apply(preview, dark);
     }
     if (GtkWindow* window = windows_.mainWindow()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launcher/app/appearance.hpp"
+#include "launcher/app/navigation_policy.hpp"
 #include "launcher/gtk/info_panels.hpp"
 #include "launcher/gtk/menus.hpp"
 #include "launcher/gtk/window_shell.hpp"
@@ -12,8 +13,10 @@ namespace modaro::launcher {
 // the page's system appearance hook.
 class NativeAppearance final : public AppearanceShell {
 public:
-    NativeAppearance(WindowShell& windows, Menus& menus, InfoPanels& panels)
-        : windows_(windows), menus_(menus), panels_(panels) {}
+    // previews tells which windows are preview windows.
+    NativeAppearance(WindowShell& windows, Menus& menus, InfoPanels& panels,
+                     const PreviewRegistry& previews)
+        : windows_(windows), menus_(menus), panels_(panels), previews_(previews) {}
 
     void rebuildMenus() override;
     void validateMenus() override;
@@ -25,6 +28,7 @@ private:
     WindowShell& windows_;
     Menus& menus_;
     InfoPanels& panels_;
+    const PreviewRegistry& previews_;
 };
 
 } // namespace modaro::launcher

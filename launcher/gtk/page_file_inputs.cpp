@@ -1,13 +1,13 @@
 #include "launcher/gtk/page_file_inputs.hpp"
 
-#include "launcher/composition/launcher.hpp"
+#include "launcher/app/appearance.hpp"
 #include "launcher/gtk/file_choosers.hpp"
 #include "launcher/gtk/web_view_window.hpp"
 
 namespace modaro::launcher {
 
 void showPageFileInput(WebKitWebView* view, WebKitFileChooserRequest* request,
-                       const Launcher& launcher) {
+                       const Appearance& look) {
     FileChooserRequest chooser;
     // WebKitGTK tells no folder input apart from a file input: files it is.
     chooser.select = FileChooserRequest::Select::files;
@@ -17,9 +17,9 @@ void showPageFileInput(WebKitWebView* view, WebKitFileChooserRequest* request,
             chooser.contentTypes.emplace_back(*types);
         }
     }
-    chooser.title = launcher.localized("选择文件", "Choose Files");
-    chooser.acceptLabel = launcher.localized("打开", "Open");
-    chooser.cancelLabel = launcher.localized("取消", "Cancel");
+    chooser.title = look.localized("选择文件", "Choose Files");
+    chooser.acceptLabel = look.localized("打开", "Open");
+    chooser.cancelLabel = look.localized("取消", "Cancel");
     g_object_ref(request);
     GtkWindow* window = windowOf(view);
     GtkWindow* sheet =

@@ -1,6 +1,5 @@
 #include "launcher/gtk/page_navigation.hpp"
 
-#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/open_url.hpp"
 #include "launcher/gtk/preview_windows.hpp"
 #include "launcher/gtk/web_view_window.hpp"
@@ -107,7 +106,7 @@ void PageNavigation::decideAction(WebKitWebView* view, WebKitNavigationPolicyDec
     NavigationSource source{.shownUrl = shownUrl(view),
                             .inPreviewWindow = previews_.isPreviewView(view),
                             .mainWindowOpen = windows_.mainWindow() != nullptr};
-    NavigationDecision verdict = decideNavigationAction(action, source, launcher_.workbench());
+    NavigationDecision verdict = decideNavigationAction(action, source, workbench_);
     applyAnswer(WEBKIT_POLICY_DECISION(decision), verdict.answer);
     if (verdict.openInBrowser) {
         openUrl(*action.url);

@@ -3,11 +3,11 @@
 #include "launcher/app/navigation_policy.hpp"
 
 #include <gtk/gtk.h>
+#include <string>
 #include <webkit/webkit.h>
 
 namespace modaro::launcher {
 
-class Launcher;
 class PreviewWindowOpener;
 class WindowShell;
 
@@ -19,8 +19,8 @@ NavigationAction actionOf(WebKitNavigationAction* action);
 // to the workbench window, responses are shown or downloaded.
 class PageNavigation {
 public:
-    PageNavigation(WindowShell& windows, Launcher& launcher, const PreviewWindowOpener& previews)
-        : windows_(windows), launcher_(launcher), previews_(previews) {}
+    PageNavigation(WindowShell& windows, std::string workbench, const PreviewWindowOpener& previews)
+        : windows_(windows), workbench_(std::move(workbench)), previews_(previews) {}
 
     // True when the decision was taken (always, for the types the engine asks).
     bool decide(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
@@ -29,7 +29,7 @@ private:
     void decideAction(WebKitWebView* view, WebKitNavigationPolicyDecision* decision);
 
     WindowShell& windows_;
-    Launcher& launcher_;
+    std::string workbench_;
     const PreviewWindowOpener& previews_;
 };
 

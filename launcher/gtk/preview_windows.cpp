@@ -1,9 +1,9 @@
 #include "launcher/gtk/preview_windows.hpp"
 
 #include "common/gobject_ptr.hpp"
+#include "launcher/app/appearance.hpp"
 #include "launcher/app/navigation_policy.hpp"
 #include "launcher/app/page_scripts.hpp"
-#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/open_url.hpp"
 #include "launcher/gtk/page_navigation.hpp"
 #include "launcher/gtk/web_view_window.hpp"
@@ -12,30 +12,34 @@
 
 namespace modaro::launcher {
 
-std::vector<GtkWindow*> previewWindows(GtkApplication* application) {
-    std::vector<GtkWindow*> previews;
+std::vector<GtkWindow*> previewWindows(GtkApplication* application,
+                                       const PreviewRegistry& previews) {
+    std::vector<GtkWindow*> windows;
     for (GList* item = application ? gtk_application_get_windows(application) : nullptr; item;
          item = item->next) {
         auto* window = GTK_WINDOW(item->data);
-        if (g_object_get_data(G_OBJECT(window), previewWindowKey)) {
-            previews.push_back(window);
+        if (previews.isPreview(applicationWindowId(window))) {
+            windows.push_back(window);
         }
     }
-    return previews;
+    return windows;
 }
 
-PreviewWindowOpener::PreviewWindowOpener(WindowShell& windows, Launcher& launcher,
+PreviewWindowOpener::PreviewWindowOpener(WindowShell& windows, const Appearance& look,
+                                         const SystemAppearance& system, PreviewRegistry& previews,
+                                         std::string workbench,
                                          std::function<void(WebKitWebView*)> follow)
-    : windows_(windows), launcher_(launcher), follow_(std::move(follow)) {}
+    : windows_(windows), look_(look), system_(system), previews_(previews),
+      workbench_(std::move(workbench)), follow_(std::move(follow)) {}
 
 bool PreviewWindowOpener::isPreviewView(WebKitWebView* view) const {
     GtkWindow* window = windowOf(view);
-    return window && launcher_.previews().isPreview(applicationWindowId(window));
+    return window && previews_.isPreview(applicationWindowId(window));
 }
 
 GtkWidget* PreviewWindowOpener::open(WebKitWebView* opener, WebKitNavigationAction* action) {
     NavigationAction facts = actionOf(action);
-    NewWindowDecision verdict = decideNewWindow(facts, launcher_.workbench());
+    NewWindowDecision verdict = decideNewWindow(facts, workbench_);
     if (verdict.openInBrowser) {
         openUrl(*facts.url);
     }
@@ -48,7 +52,7 @@ GtkWidget* PreviewWindowOpener::open(WebKitWebView* opener, WebKitNavigationActi
     // (the page's window.open answers null) and the preview loads the request itself.
     // The page still learns the system appearance as the workbench page does.
     auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    std::string appearance = initialAppearanceScript(launcher_.appearance().systemIsDark());
+    std::string appearance = initialAppearanceScript(system_.isDark());
     WebKitUserScript* script =
         webkit_user_script_new(appearance.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -59,10 +63,9 @@ GtkWidget* PreviewWindowOpener::open(WebKitWebView* opener, WebKitNavigationActi
                                      "settings", webkit_web_view_get_settings(opener), nullptr));
     follow_(view);
     GtkWindow* window = makeWindow(windows_.application(), GTK_WIDGET(view), *verdict.previewTitle,
-                                   previewWindowRequest, launcher_.darkTitlebar());
-    g_object_set_data(G_OBJECT(window), previewWindowKey, GINT_TO_POINTER(1));
+                                   previewWindowRequest, look_.darkTitlebar());
     // It leaves the registry when it closes, as every window does (WindowClosing).
-    launcher_.previews().opened(applicationWindowId(window), applicationWindowId(windowOf(opener)));
+    previews_.opened(applicationWindowId(window), applicationWindowId(windowOf(opener)));
     gtk_window_present(window);
     webkit_web_view_load_request(view, webkit_navigation_action_get_request(action));
     return nullptr;

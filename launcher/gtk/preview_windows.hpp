@@ -1,20 +1,23 @@
 #pragma once
 
+#include "launcher/app/navigation_policy.hpp"
+
 #include <functional>
 #include <gtk/gtk.h>
+#include <string>
 #include <vector>
 #include <webkit/webkit.h>
 
 namespace modaro::launcher {
 
-class Launcher;
+class Appearance;
+class SystemAppearance;
 class WindowShell;
 
-// The GObject data key that marks a preview window.
-inline constexpr const char* previewWindowKey = "modaro-preview";
-
-// The application's preview windows, in the order the application lists them.
-std::vector<GtkWindow*> previewWindows(GtkApplication* application);
+// The application's preview windows, in the order the application lists them: the
+// windows the registry knows as previews.
+std::vector<GtkWindow*> previewWindows(GtkApplication* application,
+                                       const PreviewRegistry& previews);
 
 // Turns a page's new-window requests into preview windows (or the browser), as the
 // core's new-window decision says.
@@ -24,9 +27,11 @@ std::vector<GtkWindow*> previewWindows(GtkApplication* application);
 // preview page reaches no native code.
 class PreviewWindowOpener {
 public:
-    // follow applies the web view policy to each preview's own view.
-    PreviewWindowOpener(WindowShell& windows, Launcher& launcher,
-                        std::function<void(WebKitWebView*)> follow);
+    // follow applies the web view policy to each preview's own view; previews is the
+    // registry every preview joins.
+    PreviewWindowOpener(WindowShell& windows, const Appearance& look,
+                        const SystemAppearance& system, PreviewRegistry& previews,
+                        std::string workbench, std::function<void(WebKitWebView*)> follow);
     PreviewWindowOpener(const PreviewWindowOpener&) = delete;
     PreviewWindowOpener& operator=(const PreviewWindowOpener&) = delete;
 
@@ -36,7 +41,10 @@ public:
 
 private:
     WindowShell& windows_;
-    Launcher& launcher_;
+    const Appearance& look_;
+    const SystemAppearance& system_;
+    PreviewRegistry& previews_;
+    std::string workbench_;
     std::function<void(WebKitWebView*)> follow_;
 };
 

@@ -1,15 +1,17 @@
 #include "launcher/gtk/session_shell.hpp"
 
+#include "launcher/app/appearance.hpp"
 #include "launcher/app/window_closing.hpp"
-#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/window_shell.hpp"
 #include "launcher/gtk/workbench_window.hpp"
 
 namespace modaro::launcher {
 
 GtkSessionShell::GtkSessionShell(GtkApplication* application, WindowShell& windows,
-                                 const ClosingShell& closing, Launcher& launcher)
-    : application_(application), windows_(windows), closing_(closing), launcher_(launcher) {
+                                 const ClosingShell& closingShell, WindowClosing& closing,
+                                 const Appearance& look)
+    : application_(application), windows_(windows), closingShell_(closingShell), closing_(closing),
+      look_(look) {
     g_signal_connect(application_, "query-end", G_CALLBACK(onQueryEnd), this);
 }
 
@@ -23,11 +25,11 @@ void GtkSessionShell::onQueryEnd(GtkApplication*, gpointer self) {
 }
 
 bool GtkSessionShell::hasWorkbenchPage() const {
-    return closing_.hasWorkbenchWebView();
+    return closingShell_.hasWorkbenchWebView();
 }
 
 void GtkSessionShell::askPage(std::function<void(bool mayClose)> done) {
-    launcher_.closing().prepareToClose(std::move(done));
+    closing_.prepareToClose(std::move(done));
 }
 
 void GtkSessionShell::saveWindowSize() {
@@ -40,8 +42,7 @@ void GtkSessionShell::inhibitLogout() {
     if (inhibitCookie_ == 0) {
         inhibitCookie_ = gtk_application_inhibit(
             application_, windows_.mainWindow(), GTK_APPLICATION_INHIBIT_LOGOUT,
-            launcher_
-                .localized("工作台可能有未保存的更改。", "The workbench may have unsaved changes.")
+            look_.localized("工作台可能有未保存的更改。", "The workbench may have unsaved changes.")
                 .c_str());
     }
 }

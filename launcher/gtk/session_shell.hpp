@@ -6,8 +6,9 @@
 
 namespace modaro::launcher {
 
+class Appearance;
 class ClosingShell;
-class Launcher;
+class WindowClosing;
 class WindowShell;
 
 // The session manager's end-of-session query, as GTK reports it (query-end, when the
@@ -15,8 +16,11 @@ class WindowShell;
 // the logout is held up through GTK's inhibitor while the page is asked.
 class GtkSessionShell final : public SessionShell {
 public:
-    GtkSessionShell(GtkApplication* application, WindowShell& windows, const ClosingShell& closing,
-                    Launcher& launcher);
+    // The page is asked through closing, as Quit asks it; look gives the reason shown
+    // for the held logout.
+    GtkSessionShell(GtkApplication* application, WindowShell& windows,
+                    const ClosingShell& closingShell, WindowClosing& closing,
+                    const Appearance& look);
     ~GtkSessionShell() override;
     GtkSessionShell(const GtkSessionShell&) = delete;
     GtkSessionShell& operator=(const GtkSessionShell&) = delete;
@@ -33,8 +37,9 @@ private:
 
     GtkApplication* application_;
     WindowShell& windows_;
-    const ClosingShell& closing_;
-    Launcher& launcher_;
+    const ClosingShell& closingShell_;
+    WindowClosing& closing_;
+    const Appearance& look_;
     SessionEnding ending_{*this};
     guint inhibitCookie_ = 0;
 };

@@ -1,7 +1,7 @@
 #include "launcher/gtk/web_process_recovery.hpp"
 
+#include "launcher/app/appearance.hpp"
 #include "launcher/app/web_process.hpp"
-#include "launcher/composition/launcher.hpp"
 #include "launcher/gtk/card_import_dialogs.hpp"
 #include "launcher/gtk/file_choosers.hpp"
 #include "launcher/gtk/web_view_window.hpp"
@@ -23,7 +23,7 @@ WebProcessEnd endOf(WebKitWebProcessTerminationReason reason) {
 } // namespace
 
 void recoverFromWebProcessEnd(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                              const Launcher& launcher) {
+                              const Appearance& look) {
     WebProcessEndResponse response = respondToWebProcessEnd(endOf(reason));
     if (response.reload) {
         // A new web process takes the page up again, with the same content manager:
@@ -34,8 +34,8 @@ void recoverFromWebProcessEnd(WebKitWebView* view, WebKitWebProcessTerminationRe
     // One notice at a time: a page that keeps failing must not pile them up.
     if (response.tell && window && !hasAttachedSheet(window)) {
         GtkWindow* notice =
-            showQuestion(window, launcher.localized(response.chinese, response.english), "",
-                         {launcher.localized("好", "OK")}, GTK_MESSAGE_WARNING, [](int) {});
+            showQuestion(window, look.localized(response.chinese, response.english), "",
+                         {look.localized("好", "OK")}, GTK_MESSAGE_WARNING, [](int) {});
         attachSheet(window, notice);
     }
 }

@@ -4,11 +4,11 @@
 
 namespace modaro::launcher {
 
-class Launcher;
+class Appearance;
 
 // The page's web process ended: the page is loaded again and the user told why it
 // flashed blank, as the core's response says.
 void recoverFromWebProcessEnd(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                              const Launcher& launcher);
+                              const Appearance& look);
 
 } // namespace modaro::launcher

@@ -1,7 +1,7 @@
 #include "launcher/gtk/web_view_configuration.hpp"
 
+#include "launcher/app/ports.hpp"
 #include "launcher/app/proxy_rule.hpp"
-#include "launcher/composition/launcher.hpp"
 
 #include <vector>
 
@@ -37,14 +37,15 @@ void applyProxyRule(WebKitNetworkSession* session, const WebProxyRule& rule) {
 
 } // namespace
 
-WebViewConfiguration::WebViewConfiguration(Launcher& launcher)
-    : launcher_(launcher), bridge_(launcher.messageRouter(), launcher.workbench()) {
-    applyProxyRule(webkit_network_session_get_default(),
-                   webProxyRule(launcher.context().environment));
+WebViewConfiguration::WebViewConfiguration(MessageRouter& router, std::string workbench,
+                                           const LaunchContext& context,
+                                           const SystemAppearance& system)
+    : system_(system), bridge_(router, std::move(workbench)) {
+    applyProxyRule(webkit_network_session_get_default(), webProxyRule(context.environment));
 }
 
 GObjectPtr<WebKitWebView> WebViewConfiguration::makeWorkbenchWebView() {
-    madeForDarkSystem_ = launcher_.appearance().systemIsDark();
+    madeForDarkSystem_ = system_.isDark();
     auto manager = bridge_.makeContentManager(madeForDarkSystem_);
     auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager.get(), nullptr);
     auto owned = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
@@ -59,7 +60,7 @@ GObjectPtr<WebKitWebView> WebViewConfiguration::makeWorkbenchWebView() {
 }
 
 bool WebViewConfiguration::lastViewIsCurrent() const {
-    return madeForDarkSystem_ == launcher_.appearance().systemIsDark();
+    return madeForDarkSystem_ == system_.isDark();
 }
 
 void WebViewConfiguration::startWebProcess(WebKitWebView* webView) {

@@ -6,7 +6,8 @@
 
 namespace modaro::launcher {
 
-class Launcher;
+struct LaunchContext;
+class SystemAppearance;
 
 // Where the workbench web views are made: each gets its own user content manager
 // carrying the script bridge and the page scripts, so the manager that receives a
@@ -14,7 +15,10 @@ class Launcher;
 // sends loopback through a proxy.
 class WebViewConfiguration {
 public:
-    explicit WebViewConfiguration(Launcher& launcher);
+    // The views' pages post to router; workbench is their address; the context's
+    // environment gives the proxy settings; system tells the pages dark or light.
+    WebViewConfiguration(MessageRouter& router, std::string workbench, const LaunchContext& context,
+                         const SystemAppearance& system);
 
     // A new workbench web view, not loading anything yet; the bridge follows it.
     GObjectPtr<WebKitWebView> makeWorkbenchWebView();
@@ -29,7 +33,7 @@ public:
     ScriptBridge& bridge() { return bridge_; }
 
 private:
-    Launcher& launcher_;
+    const SystemAppearance& system_;
     ScriptBridge bridge_;
     bool madeForDarkSystem_ = false;
 };

@@ -6,10 +6,12 @@
 
 namespace modaro::launcher {
 
-WebViewPolicy::WebViewPolicy(WindowShell& windows, Launcher& launcher)
-    : launcher_(launcher),
-      previews_(windows, launcher, [this](WebKitWebView* view) { follow(view); }),
-      navigation_(windows, launcher, previews_), downloads_(windows, launcher) {}
+WebViewPolicy::WebViewPolicy(WindowShell& windows, const Appearance& look,
+                             const SystemAppearance& system, PreviewRegistry& previews,
+                             DownloadDirectories& downloads, const std::string& workbench)
+    : look_(look), previews_(windows, look, system, previews, workbench,
+                             [this](WebKitWebView* view) { follow(view); }),
+      navigation_(windows, workbench, previews_), downloads_(windows, look, downloads) {}
 
 WebViewPolicy::~WebViewPolicy() {
     for (auto& slot : views_) {
@@ -44,7 +46,7 @@ GtkWidget* WebViewPolicy::onCreate(WebKitWebView* opener, WebKitNavigationAction
 
 gboolean WebViewPolicy::onRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request,
                                          gpointer self) {
-    showPageFileInput(view, request, static_cast<WebViewPolicy*>(self)->launcher_);
+    showPageFileInput(view, request, static_cast<WebViewPolicy*>(self)->look_);
     return TRUE;
 }
 
@@ -56,7 +58,7 @@ gboolean WebViewPolicy::onScriptDialog(WebKitWebView* view, WebKitScriptDialog* 
 void WebViewPolicy::onWebProcessTerminated(WebKitWebView* view,
                                            WebKitWebProcessTerminationReason reason,
                                            gpointer self) {
-    recoverFromWebProcessEnd(view, reason, static_cast<WebViewPolicy*>(self)->launcher_);
+    recoverFromWebProcessEnd(view, reason, static_cast<WebViewPolicy*>(self)->look_);
 }
 
 } // namespace modaro::launcher

@@ -11,7 +11,10 @@
 
 namespace modaro::launcher {
 
-class Launcher;
+class Appearance;
+class DownloadDirectories;
+class PreviewRegistry;
+class SystemAppearance;
 class WindowShell;
 
 // Follows every web view the application makes and hands each of the engine's
@@ -21,7 +24,11 @@ class WindowShell;
 // network session the views share.
 class WebViewPolicy {
 public:
-    WebViewPolicy(WindowShell& windows, Launcher& launcher);
+    // look speaks in the dialogs and colours the previews' title bars; workbench is
+    // the page's address.
+    WebViewPolicy(WindowShell& windows, const Appearance& look, const SystemAppearance& system,
+                  PreviewRegistry& previews, DownloadDirectories& downloads,
+                  const std::string& workbench);
     ~WebViewPolicy();
     WebViewPolicy(const WebViewPolicy&) = delete;
     WebViewPolicy& operator=(const WebViewPolicy&) = delete;
@@ -40,7 +47,7 @@ private:
     static void onWebProcessTerminated(WebKitWebView* view,
                                        WebKitWebProcessTerminationReason reason, gpointer self);
 
-    Launcher& launcher_;
+    const Appearance& look_;
     PreviewWindowOpener previews_;
     PageNavigation navigation_;
     Downloads downloads_;

@@ -10,8 +10,13 @@
 
 namespace modaro::launcher {
 
-WindowShell::WindowShell(GtkApplication* application, Preferences& preferences)
-    : application_(application), preferences_(preferences) {}
+WindowShell::WindowShell(GtkApplication* application, Preferences& preferences,
+                         const ShellFeatures& features)
+    : application_(application), preferences_(preferences), appearance_(features.appearance),
+      edition_(features.edition),
+      webViews_(features.router, features.workbench, features.context, features.systemAppearance),
+      policy_(*this, features.appearance, features.systemAppearance, features.previews,
+              features.downloads, features.workbench) {}
 
 WindowShell::~WindowShell() {
     if (preparing_) {
@@ -27,12 +32,6 @@ WindowShell::~WindowShell() {
     if (startupWindow_) {
         g_signal_handlers_disconnect_by_data(startupWindow_, this);
     }
-}
-
-void WindowShell::attach(Launcher& launcher) {
-    launcher_ = &launcher;
-    webViews_ = std::make_unique<WebViewConfiguration>(launcher);
-    policy_ = std::make_unique<WebViewPolicy>(*this, launcher);
 }
 
 void WindowShell::holdForStart() {
@@ -65,7 +64,7 @@ void WindowShell::prepareWorkbenchWindow() {
             auto* self = static_cast<WindowShell*>(data);
             self->preparing_ = 0;
             if (!self->mainWindow_ && !self->preparedWebView_) {
-                self->preparedWebView_ = self->webViews_->makeWorkbenchWebView();
+                self->preparedWebView_ = self->webViews_.makeWorkbenchWebView();
                 WebViewConfiguration::startWebProcess(self->preparedWebView_.get());
             }
             return G_SOURCE_REMOVE;
@@ -92,18 +91,18 @@ void WindowShell::closeStartupWindow() {
 
 void WindowShell::openWorkbenchWindow(const std::string& title, bool dark) {
     GObjectPtr<WebKitWebView> view = std::exchange(preparedWebView_, {});
-    if (view && !webViews_->lastViewIsCurrent()) {
+    if (view && !webViews_.lastViewIsCurrent()) {
         view.reset(); // made before the desktop said dark or light: make it again
     }
     if (!view) {
-        view = webViews_->makeWorkbenchWebView();
+        view = webViews_.makeWorkbenchWebView();
     }
     WebKitWebView* webView = view.get();
-    policy_->follow(webView);
+    policy_.follow(webView);
     applyThemeVariant(dark);
     GtkWindow* window =
         makeWindow(application_, GTK_WIDGET(webView), title, workbenchWindowRequest, dark);
-    autosaveFrame(window, preferences_, workbenchAutosaveName(launcher_->edition()));
+    autosaveFrame(window, preferences_, workbenchAutosaveName(edition_));
     g_signal_connect(window, "destroy", G_CALLBACK(onMainWindowDestroyed), this);
     mainWindow_ = window;
     mainWebView_ = webView;
@@ -163,8 +162,8 @@ void WindowShell::onMainWindowDestroyed(GtkWidget* window, gpointer data) {
         self->mainWindow_ = nullptr;
         // The page of a closed window can no longer reach native code, and the next
         // window's page has to report its preferences again.
-        self->webViews_->bridge().detach();
-        self->launcher_->appearance().workbenchWindowClosed();
+        self->webViews_.bridge().detach();
+        self->appearance_.workbenchWindowClosed();
     }
 }
 

@@ -12,20 +12,23 @@
 
 namespace modaro::launcher {
 
-class Launcher;
+class Appearance;
+struct ShellFeatures;
 
 // The application's windows as the start-up sequence drives them: the startup
 // window, the workbench window with its web view, and the start failure alert.
 // Until the workbench window opens, a hold keeps the application alive without one.
 class WindowShell final : public StartupShell {
 public:
-    WindowShell(GtkApplication* application, Preferences& preferences);
+    // The features are those the web views report to and read: the message router,
+    // the appearance, the preview registry, the download folders, the workbench address
+    // and the edition whose window frame is kept.
+    WindowShell(GtkApplication* application, Preferences& preferences,
+                const ShellFeatures& features);
     ~WindowShell() override;
     WindowShell(const WindowShell&) = delete;
     WindowShell& operator=(const WindowShell&) = delete;
 
-    // Called once, with the Launcher these windows show.
-    void attach(Launcher& launcher);
     // Keeps the application running while nothing is on screen yet.
     void holdForStart();
 
@@ -43,7 +46,7 @@ public:
     // For the appearance and the bridge: the windows and page they reach, if open.
     GtkWindow* mainWindow() const { return mainWindow_; }
     GtkWindow* startupWindow() const { return startupWindow_; }
-    ScriptBridge* scriptBridge() const { return webViews_ ? &webViews_->bridge() : nullptr; }
+    ScriptBridge* scriptBridge() { return &webViews_.bridge(); }
     // The workbench window has closed: it and its web view are no longer ours.
     void forgetMainWindow();
     GtkApplication* application() const { return application_; }
@@ -56,10 +59,11 @@ private:
     // Borrowed: the application outlives its windows.
     GtkApplication* application_;
     Preferences& preferences_;
-    Launcher* launcher_ = nullptr;
-    std::unique_ptr<WebViewConfiguration> webViews_;
+    Appearance& appearance_;
+    std::string edition_;
+    WebViewConfiguration webViews_;
     // Navigation, new windows, dialogs and downloads of every web view.
-    std::unique_ptr<WebViewPolicy> policy_;
+    WebViewPolicy policy_;
     // Owned until the workbench window takes it.
     GObjectPtr<WebKitWebView> preparedWebView_;
     guint preparing_ = 0;

@@ -7,10 +7,14 @@ emits SettingChanged; it ends when its input closes.
 Run with /usr/bin/python3 (GLib's Python bindings): bridge_fake_portal.py dark|light
 """
 
+import os
 import sys
-import threading
 
-from gi.repository import Gio, GLib
+from gi.repository import GLib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                                "testkit"))
+from fake_dbus_service import FakeDBusService  # noqa: E402
 
 INTERFACE = """
 <node>
@@ -43,11 +47,10 @@ NAMESPACE = "org.freedesktop.appearance"
 SCHEMES = {"dark": 1, "light": 2}
 
 
-class Portal:
+class Portal(FakeDBusService):
     def __init__(self, scheme):
+        super().__init__("org.freedesktop.portal.Desktop")
         self.scheme = SCHEMES[scheme]
-        self.connection = None
-        self.loop = GLib.MainLoop()
 
     def value(self):
         return GLib.Variant("u", self.scheme)
@@ -78,27 +81,12 @@ class Portal:
         self.connection.flush_sync(None)
         print(f"switched {scheme}", flush=True)
 
-    def on_bus(self, connection, name):
-        self.connection = connection
-        node = Gio.DBusNodeInfo.new_for_xml(INTERFACE)
-        connection.register_object(PATH, node.interfaces[0], self.on_call, self.on_property, None)
+    def on_bus(self, connection):
+        self.register_object(PATH, INTERFACE, self.on_call, self.on_property)
 
-    def on_name(self, connection, name):
-        print("ready", flush=True)
-        threading.Thread(target=self.read_commands, daemon=True).start()
-
-    def read_commands(self):
-        for line in sys.stdin:
-            word = line.strip()
-            if word in SCHEMES:
-                GLib.idle_add(lambda w=word: self.switch(w) and False)
-        GLib.idle_add(self.loop.quit)
-
-    def run(self):
-        Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.portal.Desktop",
-                         Gio.BusNameOwnerFlags.NONE, self.on_bus, self.on_name,
-                         lambda *_: self.loop.quit())
-        self.loop.run()
+    def on_command(self, word):
+        if word in SCHEMES:
+            self.switch(word)
 
 
 if __name__ == "__main__":

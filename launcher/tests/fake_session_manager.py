@@ -10,10 +10,14 @@ Run with /usr/bin/python3 (GLib's Python bindings): fake_session_manager.py LOG
 """
 
 import json
+import os
 import sys
-import threading
 
-from gi.repository import Gio, GLib
+from gi.repository import GLib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                                "testkit"))
+from fake_dbus_service import FakeDBusService  # noqa: E402
 
 MANAGER = """
 <node>
@@ -60,11 +64,10 @@ CLIENT = """
 PATH = "/org/gnome/SessionManager"
 
 
-class SessionManager:
+class SessionManager(FakeDBusService):
     def __init__(self, log_path):
+        super().__init__("org.gnome.SessionManager")
         self.log = open(log_path, "a", buffering=1)
-        self.loop = GLib.MainLoop()
-        self.connection = None
         self.clients = {}  # path -> (bus name, registration id)
         self.inhibitors = {}
         self.next_cookie = 1
@@ -78,9 +81,7 @@ class SessionManager:
             self.record(method, sender, args)
         if method == "RegisterClient":
             client = f"{PATH}/Client{len(self.clients) + 1}"
-            node = Gio.DBusNodeInfo.new_for_xml(CLIENT)
-            registration = connection.register_object(client, node.interfaces[0],
-                                                      self.on_client_call, None, None)
+            registration = self.register_object(client, CLIENT, self.on_client_call)
             self.clients[client] = (sender, registration)
             invocation.return_value(GLib.Variant("(o)", (client,)))
         elif method == "UnregisterClient":
@@ -112,26 +113,12 @@ class SessionManager:
         self.connection.flush_sync(None)
         self.record("QueryEndSession sent", None, [len(self.clients)])
 
-    def on_bus(self, connection, name):
-        self.connection = connection
-        node = Gio.DBusNodeInfo.new_for_xml(MANAGER)
-        connection.register_object(PATH, node.interfaces[0], self.on_manager_call, None, None)
+    def on_bus(self, connection):
+        self.register_object(PATH, MANAGER, self.on_manager_call)
 
-    def on_name(self, connection, name):
-        print("ready", flush=True)
-        threading.Thread(target=self.read_commands, daemon=True).start()
-
-    def read_commands(self):
-        for line in sys.stdin:
-            if line.strip() == "query":
-                GLib.idle_add(lambda: self.query_end() and False)
-        GLib.idle_add(self.loop.quit)
-
-    def run(self):
-        Gio.bus_own_name(Gio.BusType.SESSION, "org.gnome.SessionManager",
-                         Gio.BusNameOwnerFlags.NONE, self.on_bus, self.on_name,
-                         lambda *_: self.loop.quit())
-        self.loop.run()
+    def on_command(self, word):
+        if word == "query":
+            self.query_end()
 
 
 if __name__ == "__main__":

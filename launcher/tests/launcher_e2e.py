@@ -2,6 +2,7 @@
 headless desktop, the sample workbench on the workbench port, and reading what the
 launcher and the service did."""
 
+import configparser
 import json
 import os
 import shutil
@@ -162,10 +163,17 @@ class LauncherRun:
         self._stderr.close()
 
 
+# The key under which the workbench window's frame is kept.
+WORKBENCH_FRAME_KEY = "Window Frame Nimbra Modaro Assistant standard"
+
+
+def preferences_path(desk):
+    return os.path.join(desk.home, ".config", "com.nimbra.Modaro", "preferences.ini")
+
+
 def write_preferences(desk, **values):
-    folder = os.path.join(desk.home, ".config", "com.nimbra.Modaro")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "preferences.ini"), "w") as prefs:
+    os.makedirs(os.path.dirname(preferences_path(desk)), exist_ok=True)
+    with open(preferences_path(desk), "w") as prefs:
         prefs.write("[Preferences]\n")
         for key, value in values.items():
             prefs.write(f"{key}={value}\n")
@@ -202,3 +210,18 @@ class LauncherTestCase(unittest.TestCase):
         service = ServiceOnPort(self.desk, *flags, **kwargs)
         self.addCleanup(service.stop)
         return service
+
+    def saved_frame(self):
+        """The workbench window's frame as the launcher saved it, if it did."""
+        parser = configparser.RawConfigParser(strict=False)
+        parser.optionxform = str
+        parser.read(preferences_path(self.desk), encoding="utf-8")
+        return parser.get("Preferences", WORKBENCH_FRAME_KEY, fallback=None)
+
+    def resize_window(self, window, width, height):
+        """Resizes the window as the user would, and waits until the window has it."""
+        self.desk.run(["xdotool", "windowsize", window, str(width), str(height)], timeout=10,
+                      check=True)
+        wait_until(lambda: (self.desk.window_geometry(window).get("WIDTH"),
+                            self.desk.window_geometry(window).get("HEIGHT")) == (width, height),
+                   20, f"the window to become {width} x {height}")

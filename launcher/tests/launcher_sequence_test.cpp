@@ -162,7 +162,7 @@ protected:
         look.theme = theme;
         look.english = english;
         startup = std::make_unique<StartupSequence>(
-            StartupSequence::Ports{shell, probe, spawner, loop, log, look}, context,
+            StartupSequence::Ports{{probe, spawner, loop, log}, shell, look}, context,
             workbenchAddress, defaultEdition);
     }
     void SetUp() override { make(); }

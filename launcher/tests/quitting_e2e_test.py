@@ -5,7 +5,6 @@ Close requests come as the window manager sends them for the close button (the
 window_closer helper). When run as root with unshare available, the test runs in its
 own network namespace, so the workbench port it uses is its own."""
 
-import configparser
 import os
 import signal
 import sys
@@ -20,7 +19,6 @@ from page_steering import hook_calls, run_in_page  # noqa: E402
 
 WINDOW_CLOSER = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("MODARO_WINDOW_CLOSER", "")
 PREPARE = "modaroPrepareToClose"
-FRAME_KEY = "Window Frame Nimbra Modaro Assistant standard"
 # A question that never settles: nothing but the engine holds the promise, and the
 # registry tells the test when it has been collected.
 NEVER_SETTLING_HOOK = """
@@ -57,21 +55,6 @@ class QuittingEndToEnd(LauncherTestCase):
 
     def close_request(self, window):
         self.desk.run([WINDOW_CLOSER, window, "1"], timeout=10, check=True)
-
-    def saved_frame(self):
-        path = os.path.join(self.desk.home, ".config", "com.nimbra.Modaro", "preferences.ini")
-        parser = configparser.RawConfigParser(strict=False)
-        parser.optionxform = str
-        parser.read(path, encoding="utf-8")
-        return parser.get("Preferences", FRAME_KEY, fallback=None)
-
-    def resize(self, window, width, height):
-        """Resizes the window as the user would, and waits until the window has it."""
-        self.desk.run(["xdotool", "windowsize", window, str(width), str(height)], timeout=10,
-                      check=True)
-        wait_until(lambda: (self.desk.window_geometry(window).get("WIDTH"),
-                            self.desk.window_geometry(window).get("HEIGHT")) == (width, height),
-                   20, f"the window to become {width} x {height}")
 
     def test_a_close_question_never_answered_keeps_the_window(self):
         self.service()
@@ -119,7 +102,7 @@ class QuittingEndToEnd(LauncherTestCase):
                 run, window = self.open_workbench()
                 post_json("__test/config", {"hook": PREPARE, "result": True})
                 width, height = 900 + 20 * index, 640 + 10 * index
-                self.resize(window, width, height)
+                self.resize_window(window, width, height)
                 self.desk.run(["xdotool", "windowactivate", "--sync", window], timeout=10)
                 quit_(run, window)
                 self.assertEqual(run.wait_exit(60), 0, f"{way} did not end the launcher")

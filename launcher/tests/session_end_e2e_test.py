@@ -8,7 +8,6 @@ size is saved either way.
 When run as root with unshare available, the test runs in its own network
 namespace, so the workbench port it uses is its own."""
 
-import configparser
 import json
 import os
 import subprocess
@@ -25,7 +24,6 @@ from launcher_e2e import LauncherTestCase, post_json, records, wait_until  # noq
 from page_steering import hook_calls, run_in_page  # noqa: E402
 
 PREPARE = "modaroPrepareToClose"
-FRAME_KEY = "Window Frame Nimbra Modaro Assistant standard"
 LOGOUT = 1  # GTK_APPLICATION_INHIBIT_LOGOUT
 
 
@@ -57,19 +55,11 @@ class SessionEndEndToEnd(LauncherTestCase):
                    "the session manager to send QueryEndSession")
 
     def saved_size(self):
-        path = os.path.join(self.desk.home, ".config", "com.nimbra.Modaro", "preferences.ini")
-        parser = configparser.RawConfigParser(strict=False)
-        parser.optionxform = str
-        parser.read(path, encoding="utf-8")
-        saved = parser.get("Preferences", FRAME_KEY, fallback=None)
+        saved = self.saved_frame()
         return tuple(int(v) for v in saved.split()[:2]) if saved else None
 
     def resize(self, window, width, height):
-        self.desk.run(["xdotool", "windowsize", window, str(width), str(height)], timeout=10,
-                      check=True)
-        wait_until(lambda: (self.desk.window_geometry(window).get("WIDTH"),
-                            self.desk.window_geometry(window).get("HEIGHT")) == (width, height),
-                   20, f"the window to become {width} x {height}")
+        self.resize_window(window, width, height)
         # The launcher has taken the new size once its page is laid out at that width.
         wait_until(lambda: abs(run_in_page("return innerWidth") - width) <= 40, 20,
                    "the page to be laid out at the new width")
