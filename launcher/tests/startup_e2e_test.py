@@ -96,8 +96,8 @@ class StartupTest(LauncherTestCase):
         # sleeps (alive) before it would listen, so the wait keeps probing.
         service = self.service("--health", "slow", entry=TIMED_SERVICE)
         run = self.launcher(env={"MODARO_SAMPLE_START_DELAY": "60"})
-        arrivals = wait_until(lambda: len(service.probe_arrivals()) >= 4 and service.probe_arrivals(), 40)
-        self.assertTrue(arrivals, "fewer than four probes")
+        arrivals = wait_until(lambda: len(service.probe_arrivals()) >= 6 and service.probe_arrivals(), 40)
+        self.assertTrue(arrivals, "fewer than six probes")
         self.assertIn("notice: Local service process started", run.log_lines())
         gaps = [later - earlier for earlier, later in zip(arrivals, arrivals[1:])]
         # Arrivals are seen in the service, whose threads start at their own pace:
@@ -108,10 +108,13 @@ class StartupTest(LauncherTestCase):
         self.assertGreaterEqual(gaps[0], 0.7 - jitter, gaps)
         self.assertLess(gaps[0], 1.6, gaps)
         # Then 0.7 s of probe and 0.35 s of pause each (2.35 s without the cancel,
-        # 0.7 s without the pause).
-        for gap in gaps[1:3]:
-            self.assertGreaterEqual(gap, 1.05 - jitter, gaps)
-            self.assertLess(gap, 1.9, gaps)
+        # 0.7 s without the pause). Taken over four rounds: a probe seen late in the
+        # service shortens the gap after it as much as it lengthens the one before, and
+        # on a busy machine that alone came to 0.15 s.
+        rounds = gaps[1:5]
+        average = sum(rounds) / len(rounds)
+        self.assertGreaterEqual(average, 1.05 - jitter, gaps)
+        self.assertLess(average, 1.9, gaps)
 
     def failure_alert(self, run):
         """The start failure alert: the launcher's one modal dialog. It has no title to
