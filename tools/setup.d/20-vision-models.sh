@@ -25,19 +25,22 @@ all_verified() {
     (cd "$cache" 2>/dev/null && sha256sum --quiet --strict -c "$sums" >/dev/null 2>&1)
 }
 
-# The model tests and the evaluation use python3-skimage's public-domain photos. The
-# package drags in much of scientific Python, so only its files are unpacked into the cache.
+# The model tests and the evaluation use the photos of python3-skimage (public domain) and
+# python3-sklearn (two Creative Commons photos). Both packages drag in much of scientific
+# Python, so only their files are unpacked into the cache.
 unpack_test_photos() {
-    local target="$cache/debs/python3-skimage"
-    [[ -f /usr/lib/python3/dist-packages/skimage/data/astronaut.png ]] && return
-    [[ -f "$target/usr/lib/python3/dist-packages/skimage/data/astronaut.png" ]] && return
-    log "unpacking python3-skimage's photos"
+    local package="$1" probe="$2"
+    local target="$cache/debs/$package"
+    [[ -f "/$probe" ]] && return
+    [[ -f "$target/$probe" ]] && return
+    log "unpacking $package's photos"
     mkdir -p "$cache/debs"
-    (cd "$cache/debs" && rm -f python3-skimage_*.deb && apt-get download -q python3-skimage >/dev/null 2>&1 \
-        && dpkg -x python3-skimage_*.deb "$target.part" && rm -rf "$target" && mv "$target.part" "$target" \
-        && rm -f python3-skimage_*.deb) || log "could not unpack python3-skimage (the model tests need it)"
+    (cd "$cache/debs" && rm -f "${package}"_*.deb && apt-get download -q "$package" >/dev/null 2>&1 \
+        && dpkg -x "${package}"_*.deb "$target.part" && rm -rf "$target" && mv "$target.part" "$target" \
+        && rm -f "${package}"_*.deb) || log "could not unpack $package (the model tests and the evaluation need it)"
 }
-unpack_test_photos
+unpack_test_photos python3-skimage usr/lib/python3/dist-packages/skimage/data/astronaut.png
+unpack_test_photos python3-sklearn usr/lib/python3/dist-packages/sklearn/datasets/images/flower.jpg
 
 if all_verified; then
     log "ONNX Runtime and models up to date in $cache"
