@@ -461,6 +461,15 @@ bool joinTouchingPeople(const Matte& region, std::vector<Matte>& people,
     return true;
 }
 
+std::vector<bool> facesThatSeed(const std::vector<bool>& heldByAPerson,
+                                const std::vector<bool>& foundSomeone) {
+    std::vector<bool> seeds(heldByAPerson.size(), true);
+    for (std::size_t i = 0; i < seeds.size() && i < foundSomeone.size(); ++i) {
+        seeds[i] = !heldByAPerson[i] || foundSomeone[i];
+    }
+    return seeds;
+}
+
 InstanceObservation detectInstances(const Bitmap& photo, const CutoutModels& models,
                                     CutoutSteps* steps, const StepDone& stepDone) {
     const auto done = [&](const char* step) {
@@ -475,34 +484,52 @@ InstanceObservation detectInstances(const Bitmap& photo, const CutoutModels& mod
     const auto objects = models.objects(detection);
     done("detectors");
 
-    std::vector<PersonSeed> seeds;
     const auto people = boxesOf(objects, personLabel, personRegionConfidence);
-    std::vector<bool> confirmed;
-    for (const auto& face : faces) {
-        seeds.push_back(seedFromFace(face, photo.width, photo.height));
-        confirmed.push_back(peopleWithoutFaces(people, {face}).size() < people.size());
-    }
-    for (const auto& person : peopleWithoutFaces(people, faces)) {
-        seeds.push_back(seedFromPerson(person, photo.width, photo.height));
-        confirmed.push_back(true);
-    }
-    std::vector<std::vector<float>> looks;
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-        const auto& r = seeds[i].region;
-        looks.push_back(
-            models.personMatte(warp(photo,
-                                    regionTransform(r.left, r.top, r.size, r.size,
-                                                    personMatteInputSize, personMatteInputSize),
-                                    personMatteInputSize, personMatteInputSize)));
-        if (!confirmed[i] && !plausibleLook(looks.back(), seeds[i])) {
-            looks.back().clear(); // a look of the wrong size counts as nothing
-        }
-    }
-
-    done("person mattes");
     const auto [gridWidth, gridHeight] = boundedSize(photo.width, photo.height, instanceGridSize);
     const auto minimumPixels =
         static_cast<std::size_t>(std::max(1.0, minimumInstanceShare * gridWidth * gridHeight));
+    const auto lookOf = [&](const PersonSeed& seed, bool confirmed) {
+        const auto& r = seed.region;
+        auto look =
+            models.personMatte(warp(photo,
+                                    regionTransform(r.left, r.top, r.size, r.size,
+                                                    personMatteInputSize, personMatteInputSize),
+                                    personMatteInputSize, personMatteInputSize));
+        if (!confirmed && !plausibleLook(look, seed)) {
+            look.clear(); // a look of the wrong size counts as nothing
+        }
+        return look;
+    };
+    std::vector<PersonSeed> faceSeeds;
+    std::vector<std::vector<float>> faceLooks;
+    std::vector<bool> held;
+    for (const auto& face : faces) {
+        held.push_back(peopleWithoutFaces(people, {face}).size() < people.size());
+        faceSeeds.push_back(seedFromFace(face, photo.width, photo.height));
+        faceLooks.push_back(lookOf(faceSeeds.back(), held.back()));
+    }
+    std::vector<bool> foundSomeone;
+    for (const auto& candidate :
+         personCandidates(faceSeeds, faceLooks, photo.width, photo.height, gridWidth, gridHeight)) {
+        foundSomeone.push_back(subjectPixels(candidate) >= minimumPixels);
+    }
+    const auto seeding = facesThatSeed(held, foundSomeone);
+    std::vector<PersonSeed> seeds;
+    std::vector<std::vector<float>> looks;
+    std::vector<DetectorRect> seedingFaces;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        if (seeding[i]) {
+            seeds.push_back(faceSeeds[i]);
+            looks.push_back(std::move(faceLooks[i]));
+            seedingFaces.push_back(faces[i]);
+        }
+    }
+    for (const auto& person : peopleWithoutFaces(people, seedingFaces)) {
+        seeds.push_back(seedFromPerson(person, photo.width, photo.height));
+        looks.push_back(lookOf(seeds.back(), true));
+    }
+
+    done("person mattes");
     auto candidates =
         personCandidates(seeds, looks, photo.width, photo.height, gridWidth, gridHeight);
     const Bitmap grid = scaledPhoto(photo, gridWidth, gridHeight);

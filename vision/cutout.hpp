@@ -120,6 +120,16 @@ inline constexpr double backdropArea = 0.4;
 inline constexpr double shadowDepth = 0.45;
 inline constexpr double shadowTint = 12.0;
 
+// Which faces seed a person. A face's square is ten face heights wide: for a face close to
+// the camera it reaches far beyond the photo (the edge repeated), and for a face found on a
+// body's pattern it is sized for someone far larger; the person matte may then keep nobody
+// in it. When a detected person holds that face, the person's box seeds them instead, or
+// they would be lost. `heldByAPerson[i]`: a person box holds face i; `foundSomeone[i]`:
+// face i's look kept at least an instance's worth of pixels. A face no person holds keeps
+// its seed (its look may be cleared on purpose: a face in a painting).
+std::vector<bool> facesThatSeed(const std::vector<bool>& heldByAPerson,
+                                const std::vector<bool>& foundSomeone);
+
 // Instances smaller than this share of the grid are specks, not subjects.
 inline constexpr double minimumInstanceShare = 0.001;
 

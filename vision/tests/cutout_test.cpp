@@ -333,6 +333,9 @@ struct Scene {
     std::vector<DetectedObject> objects;
     int matteCalls = 0;
     bool matteFindsNothing = false;
+    // Like the real model, the fake sees nobody in a square where people are too small: it
+    // finds dark pixels only while they cover at least this share of its input.
+    double minimumDarkShare = 0;
     int segmentationCalls = 0;
 
     CutoutModels models() {
@@ -342,6 +345,10 @@ struct Scene {
                     std::vector<float> out(static_cast<std::size_t>(input.width) * input.height);
                     for (std::size_t i = 0; i < out.size(); ++i) {
                         out[i] = !matteFindsNothing && input.rgb[i * 3] < 80 ? 1.0f : 0.0f;
+                    }
+                    const auto dark = std::count(out.begin(), out.end(), 1.0f);
+                    if (static_cast<double>(dark) < minimumDarkShare * out.size()) {
+                        std::fill(out.begin(), out.end(), 0.0f);
                     }
                     return out;
                 },
@@ -460,6 +467,46 @@ TEST(CoarseMatte, PersonModeFallsBackToTheWholePhotosPersonMatte) {
     auto subject = coarseMatte(scene.photo, CutoutMode::subject, scene.models());
     ASSERT_TRUE(std::holds_alternative<PhotoVisionError>(subject));
     EXPECT_EQ(std::get<PhotoVisionError>(subject).message, noSeparableSubject);
+}
+
+TEST(FacesThatSeed, AFaceWhoseLookKeptNobodyGivesWayToThePersonBoxHoldingIt) {
+    struct Case {
+        const char* name;
+        std::vector<bool> held, found, expected;
+    };
+    const std::vector<Case> cases = {
+        {"held and found someone", {true}, {true}, {true}},
+        {"held, found nobody: the box seeds", {true}, {false}, {false}},
+        {"no box holds it: kept even without a look", {false}, {false}, {true}},
+        {"no box, found someone", {false}, {true}, {true}},
+        {"each face on its own", {true, true, false}, {false, true, false}, {false, true, true}},
+        {"no faces", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(facesThatSeed(c.held, c.found), c.expected) << c.name;
+    }
+}
+
+TEST(CoarseMatte, APersonWhoseFaceLookKeptNobodyIsSeededByTheirBox) {
+    // The detector boxes a face on the larger person much larger than the faces around it
+    // (here on the chest): its square is so wide that the person matte sees nobody in it.
+    // The box of the person who holds that face seeds them instead, so person mode keeps
+    // them, not the small person beside them.
+    const int w = 600, h = 400;
+    // Both clear of the photo's edges, which a look beyond them repeats.
+    const Rect small{40, 250, 80, 330}, large{250, 40, 350, 380};
+    Scene scene{
+        sceneWith(w, h, {small, large}, true),
+        {faceOf(small, w, h), detectorRectFromTopLeft(260.0 / w, 150.0 / h, 80.0 / w, 160.0 / h)},
+        {{personLabel, 0.9f, {250.0 / w, 40.0 / h, 100.0 / w, 340.0 / h}}}};
+    scene.minimumDarkShare = 0.02;
+    CutoutSteps steps;
+    auto person = coarseMatte(scene.photo, CutoutMode::person, scene.models(), &steps);
+    ASSERT_TRUE(std::holds_alternative<Matte>(person));
+    EXPECT_FALSE(steps.usedPersonFallback);
+    ASSERT_EQ(steps.instances.allInstances, (InstanceSet{1, 2}));
+    EXPECT_EQ(steps.chosen, (InstanceSet{2})); // the small person's face seeds first
+    EXPECT_GT(share(std::get<Matte>(person), large, w, h), 0.9);
 }
 
 TEST(SubjectMatte, OnlyAPersonChosenInPersonModeIsSegmentedByColour) {

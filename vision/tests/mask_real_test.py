@@ -39,6 +39,10 @@ CASES = [
     # (0.52 and 0.48).
     ("portrait in a white shirt", 0.85),
     ("portrait in a jacket greyscale", 0.9),
+    # His face, close to the camera, seeded a square ten face heights wide (twice the photo),
+    # where the person matte saw nobody, and kept the person box that held it from seeding
+    # him: person mode kept a figure on his screen instead, an empty cut-out (0.00), exit 0.
+    ("man behind a chessboard", 0.55),
 ]
 
 
