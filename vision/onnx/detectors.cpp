@@ -184,15 +184,8 @@ PersonMatteCall salientMatteModelCall(Models& models) {
     return [&models](const Bitmap& input) {
         // Planar RGB normalised by ImageNet's mean and deviation, as U2-Net was trained; of
         // its seven side outputs (each a sigmoid per pixel) the first is the fused one.
-        constexpr float mean[3] = {0.485f, 0.456f, 0.406f};
-        constexpr float deviation[3] = {0.229f, 0.224f, 0.225f};
-        const std::size_t plane = static_cast<std::size_t>(input.width) * input.height;
-        std::vector<float> data(plane * 3);
-        for (std::size_t i = 0; i < plane; ++i) {
-            for (int c = 0; c < 3; ++c) {
-                data[c * plane + i] = (input.rgb[i * 3 + c] / 255.0f - mean[c]) / deviation[c];
-            }
-        }
+        constexpr int rgb[3] = {0, 1, 2};
+        auto data = imageNetPlanar(input.rgb, input.width, input.height, rgb);
         return output(models.get(salientMatteModel).run(data, {1, 3, input.height, input.width}),
                       0);
     };
