@@ -22,6 +22,24 @@ namespace {
 constexpr int detectionSize = 2200;
 constexpr int cardTextSize = 4200;
 
+// The salient-object model's subject of the whole photo (squeezed into its square);
+// nothing when the model cannot run or sees no subject.
+std::optional<SalientObject> salientModelSubject(const Bitmap& photo, Models& models) {
+    const int n = salientMatteInputSize;
+    try {
+        SaliencyMap matte{
+            n, n,
+            salientMatteModelCall(models)(
+                warp(photo, regionTransform(0, 0, photo.width, photo.height, n, n), n, n))};
+        if (matte.values.size() != static_cast<std::size_t>(n) * n) {
+            return std::nullopt;
+        }
+        return salientMatteSubject(matte);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 AnalysisModels::AnalysisModels() : textRuntime_(std::make_unique<OnnxRuntime>()) {
@@ -69,15 +87,25 @@ AnalysisSteps analysisSteps(const std::filesystem::path& path, const Bitmap& pho
         } catch (const std::exception&) {
             objects.clear();
         }
+        // On an object photo the salient-object model names the thing itself; its colours
+        // against the border stand in when the model sees nothing or cannot run.
+        std::optional<SalientObject> modelSubject;
         std::optional<Box> subject;
         if (objectPhoto) {
-            const Bitmap grid = warp(
-                photo,
-                regionTransform(0, 0, photo.width, photo.height, subjectGridSide, subjectGridSide),
-                subjectGridSide, subjectGridSide);
-            subject = subjectAgainstBorder(borderContrast(grid));
+            modelSubject = salientModelSubject(photo, models.models());
+            if (!modelSubject) {
+                const Bitmap grid = warp(photo,
+                                         regionTransform(0, 0, photo.width, photo.height,
+                                                         subjectGridSide, subjectGridSide),
+                                         subjectGridSide, subjectGridSide);
+                subject = subjectAgainstBorder(borderContrast(grid));
+            }
         }
-        return salientObjects(objects, spectralResidual(photo), subject);
+        auto salient = salientObjects(objects, spectralResidual(photo), subject);
+        if (modelSubject) {
+            salient.push_back(*modelSubject);
+        }
+        return salient;
     };
     steps.cardPhoto = [path]() -> std::optional<Bitmap> {
         auto larger = image(path, cardTextSize);

@@ -573,7 +573,8 @@ std::variant<Matte, PhotoVisionError> coarseMatte(const Bitmap& photo, CutoutMod
     s.chosen =
         mode == CutoutMode::person ? largestPerson(s.instances, people) : s.instances.allInstances;
     s.choseAPerson = mode == CutoutMode::person && s.chosen.size() == 1 && s.chosen[0] <= people;
-    s.segmentsSubjectByColour = mode == CutoutMode::subject && !s.plainBackdrop && people == 0;
+    s.startsFromSalientMatte = mode == CutoutMode::subject && people == 0;
+    s.segmentsSubjectByColour = s.startsFromSalientMatte && !s.plainBackdrop;
     if (!s.chosen.empty()) {
         return instancesMatte(s.instances, s.chosen);
     }
@@ -609,8 +610,25 @@ InstanceSet largestPerson(const InstanceObservation& observation, std::size_t pe
 
 namespace {
 
-// The subject of a photo without a plain backdrop, re-drawn by colour at the
-// segmentation's size; nothing when the segmentation cannot decide.
+// The salient-object matte of the whole photo (squeezed into the model's square); nothing
+// without the model or when it answers with the wrong size.
+std::optional<Matte> salientMatteOf(const Bitmap& photo, const PersonMatteCall& model) {
+    if (!model) {
+        return std::nullopt;
+    }
+    const int n = salientMatteInputSize;
+    Matte salient(n, n);
+    salient.values =
+        model(warp(photo, regionTransform(0, 0, photo.width, photo.height, n, n), n, n));
+    if (salient.values.size() != static_cast<std::size_t>(n) * n) {
+        return std::nullopt;
+    }
+    return salient;
+}
+
+// The subject of a photo without a plain backdrop that the salient matte missed, re-drawn
+// by colour at the segmentation's size from the detector's objects; nothing when the
+// segmentation cannot decide.
 std::optional<Matte> segmentedSubjectMatte(const Bitmap& photo,
                                            const std::vector<DetectedObject>& objects,
                                            const ColourSegmentation& segmentation) {
@@ -630,12 +648,25 @@ std::variant<Matte, PhotoVisionError> subjectMatte(const Bitmap& photo, CutoutMo
                                                    const StepDone& stepDone) {
     CutoutSteps steps;
     auto coarse = coarseMatte(photo, mode, models, &steps, stepDone);
-    if (steps.segmentsSubjectByColour && models.segmentation) {
-        if (auto found = segmentedSubjectMatte(photo, steps.objects, models.segmentation)) {
-            coarse = softenedOutline(*found, segmentedEdgeRadius);
-        }
+    if (steps.startsFromSalientMatte) {
+        const auto salient = salientMatteOf(photo, models.salientMatte);
         if (stepDone) {
-            stepDone("segmentation");
+            stepDone("salient matte");
+        }
+        if (salient && holdsASubject(*salient)) {
+            coarse = *salient;
+        } else if (steps.segmentsSubjectByColour && models.segmentation) {
+            if (auto found = segmentedSubjectMatte(photo, steps.objects, models.segmentation)) {
+                // The model, though it saw no subject of its own, still tells an answer
+                // that kept the sky and dropped the rocket.
+                if (salient && keepsTheBackground(*found, *salient)) {
+                    return PhotoVisionError{noSeparableSubject};
+                }
+                coarse = softenedOutline(*found, segmentedEdgeRadius);
+            }
+            if (stepDone) {
+                stepDone("segmentation");
+            }
         }
     }
     if (auto* error = std::get_if<PhotoVisionError>(&coarse)) {

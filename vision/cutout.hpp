@@ -46,7 +46,13 @@ struct CutoutModels {
     // The body matte (a whole body with its limbs, on a square like the person matte's),
     // which the segmentation starts from (none: the person matte).
     PersonMatteCall bodyMatte = {};
+    // The salient-object matte of the whole photo squeezed into a square of
+    // salientMatteInputSize: subject mode's coarse matte on a photo without people, and the
+    // judge of a segmentation's answer where it marks no subject of its own (none: the
+    // backdrop's regions and the detector's objects).
+    PersonMatteCall salientMatte = {};
 };
+inline constexpr int salientMatteInputSize = 320;
 
 // Width and height of a picture of width x height shrunk so that its longer side is at
 // most `limit`, the aspect ratio kept (rounded); smaller pictures keep their size.
@@ -160,7 +166,10 @@ struct CutoutSteps {
     bool usedPersonFallback = false;
     // Whether person mode chose a person (not an object or a region off the backdrop).
     bool choseAPerson = false;
-    // Whether subject mode segments the subject by colour: no plain backdrop and no person.
+    // Whether subject mode takes the salient-object matte: no person found.
+    bool startsFromSalientMatte = false;
+    // Whether subject mode, where the salient matte marks no subject, segments the subject
+    // by colour from the detector's objects: no plain backdrop and no person.
     bool segmentsSubjectByColour = false;
 };
 

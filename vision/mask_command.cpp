@@ -22,7 +22,8 @@ CutoutModels cutoutModels(Models& models) {
                 return grabCut(picture, trimap, segmentationRounds);
             },
             poseModelCall(models),
-            bodyMatteModelCall(models)};
+            bodyMatteModelCall(models),
+            salientMatteModelCall(models)};
 }
 
 RunOutcome maskCommand(const Command& command) {
@@ -37,7 +38,7 @@ RunOutcome maskCommand(const Command& command) {
     }
     Models models;
     if (auto problem = models.check({faceDetectorModel, objectModel, objectLabels, personMatteModel,
-                                     poseModel, bodyMatteModel})) {
+                                     poseModel, bodyMatteModel, salientMatteModel})) {
         return failed(*problem);
     }
     const auto& photo = std::get<Bitmap>(decoded);

@@ -224,6 +224,32 @@ std::optional<Box> subjectAgainstBorder(const SaliencyMap& contrast) {
     return regions.front();
 }
 
+std::optional<SalientObject> salientMatteSubject(const SaliencyMap& matte) {
+    if (matte.width <= 0 || matte.height <= 0 || matte.values.empty()) {
+        return std::nullopt;
+    }
+    constexpr float half = 0.5f;
+    const auto regions = regionsAbove(matte, half);
+    if (regions.empty()) {
+        return std::nullopt;
+    }
+    const auto& b = regions.front();
+    const auto span = cellsOf(matte, b);
+    double sum = 0;
+    int count = 0;
+    for (int y = span.y0; y < span.y1; ++y) {
+        for (int x = span.x0; x < span.x1; ++x) {
+            const float v = matte.values[static_cast<std::size_t>(y) * matte.width + x];
+            if (v >= half) {
+                sum += v;
+                ++count;
+            }
+        }
+    }
+    return SalientObject{static_cast<float>(sum / count),
+                         detectorRectFromTopLeft(b[0], b[1], b[2], b[3])};
+}
+
 std::vector<SalientObject> salientObjects(const std::vector<DetectedObject>& objects,
                                           const SaliencyMap& map,
                                           const std::optional<Box>& subject) {

@@ -49,6 +49,14 @@ SaliencyMap borderContrast(const Bitmap& grid);
 inline constexpr double minimumBorderContrast = 24.0;
 std::optional<Box> subjectAgainstBorder(const SaliencyMap& contrast);
 
+// The thing an object photo is of, from a salient-object model's matte (values 0 to 1 over
+// the photo): the bounds of its largest region (8-connected, at least 1 % of the matte) of
+// values of one half or more, with the model's own certainty as confidence (the mean of
+// those values within the bounds). A detector that names a part of the thing (a
+// motorcycle's seat as footwear) is surer of that part than a contrast map of the whole; the
+// model sees the whole. Nothing when the matte marks no such region.
+std::optional<SalientObject> salientMatteSubject(const SaliencyMap& matte);
+
 // The photo's salient objects: first every object the detector found (its order), each with
 // the mean of its detector confidence and its attention; then the salient blobs of the map
 // that no detected object already covers, and the subject against the border when there is

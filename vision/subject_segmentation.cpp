@@ -121,6 +121,33 @@ Trimap subjectTrimap(int w, int h, const std::optional<Box>& seed) {
     return trimap;
 }
 
+bool holdsASubject(const Matte& salient) {
+    return !salient.values.empty() &&
+           subjectPixels(salient) >= minimumSubjectShare * salient.values.size();
+}
+
+bool keepsTheBackground(const Matte& answer, const Matte& salient) {
+    if (answer.values.empty() || salient.values.empty()) {
+        return false;
+    }
+    const Matte judge = scaledMatte(salient, answer.width, answer.height);
+    double subject = 0, subjectKept = 0, background = 0, backgroundKept = 0;
+    for (std::size_t i = 0; i < answer.values.size(); ++i) {
+        const bool kept = answer.values[i] >= 0.5f;
+        if (judge.values[i] >= 0.5f) {
+            subject += 1;
+            subjectKept += kept;
+        } else {
+            background += 1;
+            backgroundKept += kept;
+        }
+    }
+    if (subject == 0 || background == 0) {
+        return false; // the model cannot judge a photo it takes for all one thing
+    }
+    return backgroundKept / background > subjectKept / subject;
+}
+
 Matte subjectRegions(const Trimap& decided) {
     std::vector<bool> subject(decided.labels.size());
     for (std::size_t i = 0; i < subject.size(); ++i) {
@@ -154,7 +181,13 @@ bool separableSubject(const Matte& matte, double minimumShare) {
     }
     const auto regions = regionsOf(subject, matte.width, matte.height);
     const auto largest = *std::max_element(regions.sizes.begin(), regions.sizes.end());
-    return largest >= largestRegionShare * total;
+    std::size_t inThings = 0;
+    for (const auto size : regions.sizes) {
+        if (size >= speckShare * matte.values.size()) {
+            inThings += size;
+        }
+    }
+    return largest >= largestRegionShare * total || inThings >= largestRegionShare * total;
 }
 
 Matte softenedOutline(const Matte& matte, int radius) {

@@ -33,6 +33,15 @@ inline constexpr double middleInset = 0.06;
 inline constexpr double seedMargin = 0.1;
 Trimap subjectTrimap(int w, int h, const std::optional<Box>& seed);
 
+// Whether the salient-object matte (a model's: how surely each pixel belongs to the thing
+// the photo is of) marks a subject: at least minimumSubjectShare of the picture.
+bool holdsASubject(const Matte& salient);
+
+// Whether an answer keeps the background and drops the subject: it keeps a larger share of
+// what the salient matte calls background than of what it calls subject. Such an answer
+// is no cut-out of the subject, however large it is.
+bool keepsTheBackground(const Matte& answer, const Matte& salient);
+
 // The segmentation's answer as a matte: the regions (4-connected) of subject labels at least
 // keptRegionShare the size of the largest, so specks of the background's colour that the
 // segmentation let in are dropped while a second object of the photo is kept.
@@ -40,10 +49,12 @@ inline constexpr double keptRegionShare = 0.2;
 Matte subjectRegions(const Trimap& decided);
 
 // Whether a coarse matte is a subject at all: at least `minimumShare` of the picture is
-// subject (minimumSubjectShare for an object; a person far off may be smaller), and most of
-// it (largestRegionShare) is one region rather than specks.
+// subject (minimumSubjectShare for an object; a person far off may be smaller), and it is
+// not specks: most of it (largestRegionShare) is one region, or lies in regions of at
+// least speckShare of the picture each, as several things on a table do.
 inline constexpr double minimumSubjectShare = 0.01;
 inline constexpr double largestRegionShare = 0.5;
+inline constexpr double speckShare = 0.002;
 bool separableSubject(const Matte& matte, double minimumShare);
 
 // A two-valued matte (a segmentation's answer) with an unsure band of `radius` pixels

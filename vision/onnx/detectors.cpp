@@ -180,4 +180,15 @@ PersonMatteCall bodyMatteModelCall(Models& models) {
     };
 }
 
+PersonMatteCall salientMatteModelCall(Models& models) {
+    return [&models](const Bitmap& input) {
+        // Planar RGB normalised by ImageNet's mean and deviation, as U2-Net was trained; of
+        // its seven side outputs (each a sigmoid per pixel) the first is the fused one.
+        constexpr int rgb[3] = {0, 1, 2};
+        auto data = imageNetPlanar(input.rgb, input.width, input.height, rgb);
+        return output(models.get(salientMatteModel).run(data, {1, 3, input.height, input.width}),
+                      0);
+    };
+}
+
 } // namespace modaro::vision

@@ -28,6 +28,7 @@ inline const std::string objectModel = "ssd_mobilenetv2_oidv4.onnx";
 inline const std::string objectLabels = "ssd_mobilenetv2_oidv4_labels.txt";
 inline const std::string personMatteModel = "selfie_segmentation.onnx";
 inline const std::string bodyMatteModel = "blazepose-full.onnx";
+inline const std::string salientMatteModel = "u2netp.onnx";
 
 // Checks the named model file and loads it, or gives the error text for the user.
 std::variant<OnnxModel, std::string> loadModel(OnnxRuntime& runtime, const std::string& name);
@@ -68,5 +69,6 @@ PoseModelCall poseModelCall(Models& models);
 ObjectModelCall objectModelCall(Models& models);
 PersonMatteCall personMatteModelCall(Models& models);
 PersonMatteCall bodyMatteModelCall(Models& models);
+PersonMatteCall salientMatteModelCall(Models& models);
 
 } // namespace modaro::vision

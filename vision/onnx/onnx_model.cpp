@@ -15,6 +15,20 @@
 
 namespace modaro::vision {
 
+std::vector<float> imageNetPlanar(const std::vector<std::uint8_t>& rgb, int width, int height,
+                                  const int (&channels)[3]) {
+    constexpr float mean[3] = {0.485f, 0.456f, 0.406f};
+    constexpr float deviation[3] = {0.229f, 0.224f, 0.225f};
+    const std::size_t plane = static_cast<std::size_t>(width) * height;
+    std::vector<float> data(plane * 3);
+    for (std::size_t i = 0; i < plane; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            data[c * plane + i] = (rgb[i * 3 + channels[c]] / 255.0f - mean[c]) / deviation[c];
+        }
+    }
+    return data;
+}
+
 OnnxRuntime::OnnxRuntime()
     : env_(std::make_unique<Ort::Env>(ORT_LOGGING_LEVEL_FATAL, "ModaroVision")) {}
 

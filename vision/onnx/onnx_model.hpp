@@ -19,6 +19,12 @@ struct FloatTensor {
     std::vector<float> data;
 };
 
+// A picture (interleaved 8-bit RGB, width x height) as planar channels normalised by
+// ImageNet's mean and deviation, as many models were trained; `channels` picks each plane's
+// source channel ({0, 1, 2} for RGB, {2, 1, 0} for BGR).
+std::vector<float> imageNetPlanar(const std::vector<std::uint8_t>& rgb, int width, int height,
+                                  const int (&channels)[3]);
+
 // The ONNX Runtime environment of one run: CPU execution only, quiet logging (standard
 // error belongs to the command's own message).
 class OnnxRuntime {

@@ -80,15 +80,8 @@ std::variant<OnnxTextModels, std::string> OnnxTextModels::load(OnnxRuntime& runt
 }
 
 TextProbabilityMap OnnxTextModels::detect(const Bitmap& picture) const {
-    constexpr float mean[3] = {0.485f, 0.456f, 0.406f};
-    constexpr float deviation[3] = {0.229f, 0.224f, 0.225f};
     const std::size_t plane = static_cast<std::size_t>(picture.width) * picture.height;
-    std::vector<float> input(plane * 3);
-    for (std::size_t i = 0; i < plane; ++i) {
-        for (int c = 0; c < 3; ++c) {
-            input[c * plane + i] = (picture.rgb[i * 3 + bgr[c]] / 255.0f - mean[c]) / deviation[c];
-        }
-    }
+    auto input = imageNetPlanar(picture.rgb, picture.width, picture.height, bgr);
     auto outputs = detector_.run(input, {1, 3, picture.height, picture.width});
     TextProbabilityMap map{picture.width, picture.height, {}};
     if (!outputs.empty() && outputs[0].data.size() == plane) {

@@ -122,11 +122,15 @@ class AnalyzeTest(unittest.TestCase):
         # Objects filling the frame: the detector sees none of them (or takes a patch of the
         # box for a person) and the contrast map sees their details; the focus must hold the
         # object itself. Bounds of the outlines traced in vision/eval/mask_real.json.
-        objects = {"apple.jpg": [0.078, 0.012, 0.824, 0.975],
-                   "box.png": [0.006, 0.013, 0.981, 0.973]}
-        for name, where in objects.items():
+        # The motorcycle in a garage: the detector takes its seat for footwear, and its colours
+        # are the garage's; the salient-object model sees the machine.
+        objects = {"apple.jpg": (vision_photos.opencv_photo, [0.078, 0.012, 0.824, 0.975]),
+                   "box.png": (vision_photos.opencv_photo, [0.006, 0.013, 0.981, 0.973]),
+                   "motorcycle_left.png": (vision_photos.skimage_photo,
+                                           [0.128, 0.22, 0.8, 0.67])}
+        for name, (photo, where) in objects.items():
             with self.subTest(photo=name):
-                result = analyze(vision_photos.opencv_photo(name))
+                result = analyze(photo(name))
                 self.assertEqual(result["faces"], [])
                 self.assertIn("focus", result)
                 self.assertGreaterEqual(iou(result["focus"], where), 0.7, result["focus"])

@@ -337,8 +337,18 @@ struct Scene {
     // finds dark pixels only while they cover at least this share of its input.
     double minimumDarkShare = 0;
     int segmentationCalls = 0;
+    // The salient-object matte (none: no such model) and the segmentation's answer (none:
+    // it cannot decide).
+    PersonMatteCall salient = {};
+    std::function<std::optional<Trimap>(const Trimap&)> segmentationAnswer = {};
 
     CutoutModels models() {
+        auto m = allModels();
+        m.salientMatte = salient;
+        return m;
+    }
+
+    CutoutModels allModels() {
         return {[this](const Bitmap&) { return faces; }, [this](const Bitmap&) { return objects; },
                 [this](const Bitmap& input) {
                     ++matteCalls;
@@ -353,9 +363,10 @@ struct Scene {
                     return out;
                 },
                 // Counts its calls and leaves the outline as it is.
-                [this](const Bitmap&, const Trimap&) {
+                [this](const Bitmap&, const Trimap& trimap) {
                     ++segmentationCalls;
-                    return std::optional<Trimap>{};
+                    return segmentationAnswer ? segmentationAnswer(trimap)
+                                              : std::optional<Trimap>{};
                 }};
     }
 };
@@ -625,6 +636,72 @@ TEST(CoarseMatte, ADetectedObjectIsSeparatedFromItsSurroundings) {
     EXPECT_EQ(steps.instances.allInstances, (InstanceSet{1}));
     EXPECT_GT(share(std::get<Matte>(result), object, w, h), 0.95);
     EXPECT_LT(share(std::get<Matte>(result), {230, 130, 250, 320}, w, h), 0.1);
+}
+
+// A salient-object matte that marks the pixels of its (squeezed) input within `spot` of
+// the picture's middle (a share of each side).
+PersonMatteCall salientSpot(double spot) {
+    return [spot](const Bitmap& input) {
+        std::vector<float> out(static_cast<std::size_t>(input.width) * input.height);
+        for (int y = 0; y < input.height; ++y) {
+            for (int x = 0; x < input.width; ++x) {
+                const double u = (x + 0.5) / input.width - 0.5, v = (y + 0.5) / input.height - 0.5;
+                out[static_cast<std::size_t>(y) * input.width + x] =
+                    std::abs(u) < spot / 2 && std::abs(v) < spot / 2 ? 1.0f : 0.0f;
+            }
+        }
+        return out;
+    };
+}
+
+TEST(SubjectMatte, TheSalientMatteLeadsAndJudgesTheSegmentation) {
+    // A busy photo without people: no plain backdrop, nothing detected.
+    const int w = 600, h = 400;
+    const Rect middle{210, 140, 390, 260}; // the middle 30 % of each side
+    struct Case {
+        const char* name;
+        double spot;
+        bool segmentationKeepsTheBorder;
+        bool kept;
+        int expectedCalls;
+    };
+    const std::vector<Case> cases = {
+        // The model's subject is the cut-out; the segmentation is not asked.
+        {"the salient subject", 0.3, false, true, 0},
+        // The model marks too little to lead (a few pixels of 320 x 320), and the
+        // segmentation from the middle keeps all but that: the sky around the rocket.
+        {"an answer that keeps the background", 0.05, true, false, 1},
+    };
+    for (const auto& c : cases) {
+        Scene scene{sceneWith(w, h, {}, true), {}, {}};
+        scene.matteFindsNothing = true;
+        scene.salient = salientSpot(c.spot);
+        if (c.segmentationKeepsTheBorder) {
+            scene.segmentationAnswer = [](const Trimap& trimap) {
+                Trimap answer(trimap.width, trimap.height, TrimapLabel::probableSubject);
+                for (int y = 0; y < trimap.height; ++y) {
+                    for (int x = 0; x < trimap.width; ++x) {
+                        const double u = (x + 0.5) / trimap.width - 0.5;
+                        const double v = (y + 0.5) / trimap.height - 0.5;
+                        if (std::abs(u) < 0.1 && std::abs(v) < 0.1) {
+                            answer.at(x, y) = TrimapLabel::background;
+                        }
+                    }
+                }
+                return std::optional<Trimap>{answer};
+            };
+        }
+        auto result = subjectMatte(scene.photo, CutoutMode::subject, scene.models());
+        EXPECT_EQ(scene.segmentationCalls, c.expectedCalls) << c.name;
+        if (!c.kept) {
+            ASSERT_TRUE(std::holds_alternative<PhotoVisionError>(result)) << c.name;
+            EXPECT_EQ(std::get<PhotoVisionError>(result).message, noSeparableSubject) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<Matte>(result)) << c.name;
+        EXPECT_GT(share(std::get<Matte>(result), middle, w, h), 0.95) << c.name;
+        EXPECT_EQ(std::get<Matte>(result).at(20, 20), 0.0f) << c.name;
+    }
 }
 
 } // namespace

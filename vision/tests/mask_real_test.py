@@ -29,7 +29,9 @@ CASES = [
     ("apple", 0.9),             # refused although the subject is obvious
     ("apple greyscale", 0.9),   # a greyscale copy of a photo that works (0.75 on grey
                                 # levels alone, and ten times as slow)
-    ("box", 0.75),              # greyscale, fills the frame: refused, then 0.40
+    ("box", 0.7),               # greyscale, fills the frame: refused, then 0.40 (0.81 by
+                                # colour alone; 0.75 from the salient matte, which loses
+                                # the part of the box along the frame's edge)
     # Person mode kept the cameraman's head and shoulders (0.24) and a blob of the
     # basketball player (0.45): the body matte the segmentation started from had lost them.
     ("cameraman", 0.7),
@@ -43,6 +45,13 @@ CASES = [
     # where the person matte saw nobody, and kept the person box that held it from seeding
     # him: person mode kept a figure on his screen instead, an empty cut-out (0.00), exit 0.
     ("man behind a chessboard", 0.55),
+    # Subject mode: the rocket between its launch towers was cut inverted (the sky and the
+    # towers kept, 0.007), five things on a table refused, the greyscale coffee (0.27) and
+    # the motorcycle (0.28) mostly lost.
+    ("rocket", 0.7),
+    ("things on a table", 0.75),
+    ("coffee greyscale", 0.85),
+    ("motorcycle", 0.75),
 ]
 
 

@@ -140,6 +140,34 @@ TEST(Saliency, TheSubjectAgainstTheBorderComesLastAtAGuessWeight) {
     expectBox(*focusOf(salient), subject);
 }
 
+TEST(Saliency, TheSalientMattesSubjectIsItsLargestRegionAtTheModelsCertainty) {
+    // A 20 x 10 matte: a large region (8 x 5 cells at 0.9 and 0.7) and a smaller one.
+    SaliencyMap matte{20, 10, std::vector<float>(200, 0.05f)};
+    for (int y = 2; y < 7; ++y) {
+        for (int x = 2; x < 10; ++x) {
+            matte.values[y * 20 + x] = x < 6 ? 0.9f : 0.7f;
+        }
+    }
+    for (int y = 1; y < 3; ++y) {
+        for (int x = 14; x < 17; ++x) {
+            matte.values[y * 20 + x] = 1.0f;
+        }
+    }
+    const auto subject = salientMatteSubject(matte);
+    ASSERT_TRUE(subject);
+    expectBox(box(subject->rect), {0.1, 0.2, 0.4, 0.5});
+    EXPECT_NEAR(subject->confidence, 0.8, 1e-6);
+    // A motorcycle's seat, surely detected, with a fair share of the attention: the model's
+    // subject (the whole machine) is surer still, and becomes the focus.
+    const std::vector<DetectedObject> seat{{"Footwear", 0.7f, Box{0.2, 0.3, 0.1, 0.1}}};
+    auto salient = salientObjects(seat, mapWith({{4, 3, 6, 5}}));
+    salient.push_back(*subject);
+    expectBox(*focusOf(salient), {0.1, 0.2, 0.4, 0.5});
+
+    EXPECT_FALSE(salientMatteSubject(SaliencyMap{20, 10, std::vector<float>(200, 0.4f)}));
+    EXPECT_FALSE(salientMatteSubject(SaliencyMap{}));
+}
+
 Quad square(double left, double top, double side) {
     return {{{left, top}, {left + side, top}, {left + side, top + side}, {left, top + side}}};
 }

@@ -2,6 +2,7 @@
 // refusal of specks and near-empty answers, and the soft outline.
 #include "vision/subject_segmentation.hpp"
 
+#include <array>
 #include <gtest/gtest.h>
 
 namespace modaro::vision {
@@ -111,7 +112,6 @@ TEST(SeparableSubject, RefusesNothingSpecksAndTooLittle) {
     const std::vector<Case> cases = {
         {"one solid subject", {"......", ".###..", ".###..", "......"}, 0.01, true},
         {"nothing", {"....", "...."}, 0.01, false},
-        {"specks only", {"#.#.#.", "......", ".#.#.#", "......"}, 0.01, false},
         {"one subject and a speck", {"###...", "###..#", "......"}, 0.01, true},
         {"a subject below the share", {"#.......", "........"}, 0.1, false},
         {"the same kept by a lower share", {"#.......", "........"}, 0.05, true},
@@ -119,6 +119,78 @@ TEST(SeparableSubject, RefusesNothingSpecksAndTooLittle) {
     for (const auto& c : cases) {
         EXPECT_EQ(separableSubject(matteFrom(c.rows), c.minimumShare), c.expected) << c.name;
     }
+}
+
+TEST(SeparableSubject, SeveralThingsAreASubjectSpecksAreNot) {
+    // On a 40 x 30 picture a region under speckShare of it (2.4 pixels) is a speck.
+    struct Case {
+        const char* name;
+        std::vector<std::array<int, 4>> rects; // x, y, width, height
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        // Segmentation scatter: six specks of 2 pixels.
+        {"specks only",
+         {{2, 2, 2, 1},
+          {10, 5, 2, 1},
+          {18, 9, 1, 2},
+          {26, 13, 2, 1},
+          {33, 18, 1, 2},
+          {5, 25, 2, 1}},
+         false},
+        // Five things on a table, none of them half of what is kept.
+        {"several things, none the half",
+         {{2, 2, 3, 3}, {10, 3, 4, 2}, {20, 8, 3, 3}, {6, 20, 2, 3}, {30, 22, 3, 3}},
+         true},
+        {"one thing and specks", {{5, 5, 6, 6}, {20, 20, 2, 1}, {30, 5, 1, 2}}, true},
+    };
+    for (const auto& c : cases) {
+        Matte m(40, 30);
+        for (const auto& [x0, y0, w, h] : c.rects) {
+            for (int y = y0; y < y0 + h; ++y) {
+                for (int x = x0; x < x0 + w; ++x) {
+                    m.at(x, y) = 1.0f;
+                }
+            }
+        }
+        EXPECT_EQ(separableSubject(m, 0.01), c.expected) << c.name;
+    }
+}
+
+TEST(HoldsASubject, AtLeastTheSmallestSubjectsShare) {
+    Matte salient(20, 10);
+    EXPECT_FALSE(holdsASubject(salient));
+    salient.at(3, 3) = 0.6f; // 1 of 200 pixels: under minimumSubjectShare
+    EXPECT_FALSE(holdsASubject(salient));
+    salient.at(4, 3) = 0.6f;
+    EXPECT_TRUE(holdsASubject(salient));
+    EXPECT_FALSE(holdsASubject(Matte{}));
+}
+
+TEST(KeepsTheBackground, AnAnswerIsJudgedByTheSalientMatte) {
+    // The salient matte: a thin upright subject in the middle (a rocket between towers).
+    const auto salient = matteFrom({"........", "...##...", "...##...", "...##...", "........"});
+    struct Case {
+        const char* name;
+        std::vector<std::string> answer;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"the subject kept", {"........", "...##...", "...##...", "...##...", "........"}, false},
+        {"the sky around it kept, the subject dropped",
+         {"........", ".##..##.", ".##..##.", ".##..##.", "........"},
+         true},
+        {"the subject with some background",
+         {"........", "..###...", "..###...", "..###...", "........"},
+         false},
+        {"everything", {"########", "########", "########", "########", "########"}, false},
+        {"nothing", {"........", "........", "........", "........", "........"}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(keepsTheBackground(matteFrom(c.answer), salient), c.expected) << c.name;
+    }
+    // A salient matte of one kind all over judges nothing.
+    EXPECT_FALSE(keepsTheBackground(matteFrom({"##..", "##.."}), matteFrom({"....", "...."})));
 }
 
 TEST(SoftenedOutline, TwoValuedEdgeBecomesARamp) {
