@@ -23,7 +23,7 @@ if __name__ == "__main__":
     rerun_in_private_network()
 
 from launcher_e2e import (ARTIFACTS, SERVICE_FOLDER, LauncherTestCase, port_open,  # noqa: E402
-                          post_json, records, wait_until)
+                          post_json, records, save_screenshot, wait_until)
 
 WINDOW_CLOSER = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("MODARO_WINDOW_CLOSER", "")
 BELL_LISTENER = sys.argv[2] if len(sys.argv) > 2 else os.environ.get("MODARO_BELL_LISTENER", "")
@@ -33,6 +33,7 @@ PREPARE = "modaroPrepareToClose"
 PROMISED_HOOK = ("window.modaroSample.defineHook('modaroPrepareToClose', () => "
                  "new Promise((resolve) => { window.settleClose = resolve; }));"
                  "return typeof window.modaroPrepareToClose;")
+SCREEN_WIDTH, SCREEN_HEIGHT = 1920, 1080  # the headless desktop's screen
 
 
 class ClosingEndToEnd(LauncherTestCase):
@@ -136,6 +137,21 @@ class ClosingEndToEnd(LauncherTestCase):
         wait_until(lambda: self.active_window() == panel, 20, f"{title} did not come to the front")
         self.assertEqual(self.desk.find_windows("^" + title + "$"), [panel])
         return panel
+
+    def assert_over(self, panel, workbench, title):
+        """The panel lies entirely on screen, its centre within a quarter of the
+        workbench window's size from that window's centre: over the window, wherever the
+        window is, not where the window manager puts a window of its own."""
+        placed = wait_until(lambda: self.desk.window_geometry(panel).get("WIDTH", 0) > 1 and
+                            self.desk.window_geometry(panel), 20, f"{title} to have a place")
+        main = self.desk.window_geometry(workbench)
+        where = f"{title} at {placed}, the workbench window at {main}"
+        for start, size in (("X", "WIDTH"), ("Y", "HEIGHT")):
+            off_centre = placed[start] + placed[size] / 2 - (main[start] + main[size] / 2)
+            self.assertLessEqual(abs(off_centre), main[size] / 4, where)
+        self.assertTrue(placed["X"] >= 0 and placed["Y"] >= 0 and
+                        placed["X"] + placed["WIDTH"] <= SCREEN_WIDTH and
+                        placed["Y"] + placed["HEIGHT"] <= SCREEN_HEIGHT, "off screen: " + where)
 
     def notes_text(self, panel):
         """The release notes as shown: all of the text view's text, copied."""
@@ -306,6 +322,29 @@ class ClosingEndToEnd(LauncherTestCase):
         self.action("quit")
         self.assertEqual(run.wait_exit(30), 0)
         self.assertNotIn("CRITICAL", run.log())
+
+    def test_e_panels_open_over_the_workbench_window_wherever_it_is(self):
+        _, _, window = self.start("dark")
+        self.resize_window(window, 800, 560)
+        # Two places for the window, neither of which holds the screen's centre or a
+        # corner: a panel centred on the screen, or put in a corner or in the free space
+        # by the window manager, lies outside the window's middle at both.
+        places = ((80, 480), (1040, 40))
+        for title, action in (("关于衣境", "show-about"), ("版本更新说明", "show-release-notes")):
+            with self.subTest(title):
+                for number, (x, y) in enumerate(places):
+                    self.move_window(window, x, y)
+                    # First opened, then shown again after Escape hid it.
+                    self.action(action)
+                    panel = self.panel(title)
+                    self.assert_over(panel, window, title)
+                    if action == "show-about" and number == len(places) - 1:
+                        # The whole screen, once the panel has painted its text.
+                        self.screenshot(panel, "modaro-about-placed-dark.png", dark=True)
+                        save_screenshot(self.desk, "modaro-about-over-workbench-dark.png")
+                    wait_until(lambda: self.active_window() == panel, 20, f"{title} in front")
+                    self.desk.key("Escape")
+                    self.assertTrue(self.panel_gone(title), f"Escape left {title} open")
 
 
 if __name__ == "__main__":
