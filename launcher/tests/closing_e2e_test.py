@@ -36,6 +36,21 @@ PROMISED_HOOK = ("window.modaroSample.defineHook('modaroPrepareToClose', () => "
 SCREEN_WIDTH, SCREEN_HEIGHT = 1920, 1080  # the headless desktop's screen
 
 
+def contrast_in(image, x, y, width, height):
+    """The contrast ratio between the lightest and the darkest pixel of an area of the
+    image, from their relative luminance (sRGB), as accessibility guidelines measure it."""
+    pixels = subprocess.run(["convert", image, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                             "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+
+    def linear(value):
+        value /= 255
+        return value / 12.92 if value <= 0.04045 else ((value + 0.055) / 1.055) ** 2.4
+
+    luminances = [0.2126 * linear(pixels[i]) + 0.7152 * linear(pixels[i + 1]) +
+                  0.0722 * linear(pixels[i + 2]) for i in range(0, len(pixels) - 2, 3)]
+    return (max(luminances) + 0.05) / (min(luminances) + 0.05)
+
+
 class ClosingEndToEnd(LauncherTestCase):
 
     def setUp(self):
@@ -77,6 +92,16 @@ class ClosingEndToEnd(LauncherTestCase):
             return (float(mean or 0.5) < 0.5) == (theme == "dark")
         wait_until(followed, 20, f"the workbench window's title bar to turn {theme}",
                    interval=0.3)
+        # The window's own buttons at the bar's right end stand out from the bar (3:1, as
+        # for any control), in either look.
+        width = self.desk.window_geometry(window)["WIDTH"]
+
+        def buttons_readable():
+            self.desk.run(["import", "-window", window, bar], timeout=30, check=True)
+            return contrast_in(bar, width - 130, 6, 122, 24) >= 3
+        wait_until(buttons_readable, 20,
+                   lambda: f"the window buttons to stand out from the {theme} title bar; last "
+                   f"contrast {contrast_in(bar, width - 130, 6, 122, 24):.2f}:1", interval=0.3)
 
     def page(self, script):
         """Runs script as the page's own and gives its value."""
