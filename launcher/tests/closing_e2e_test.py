@@ -22,8 +22,8 @@ if __name__ == "__main__":
     from launcher_e2e import rerun_in_private_network
     rerun_in_private_network()
 
-from launcher_e2e import (ARTIFACTS, SERVICE_FOLDER, LauncherTestCase, port_open,  # noqa: E402
-                          post_json, records, save_screenshot, wait_until)
+from launcher_e2e import (ARTIFACTS, LAUNCHER, SERVICE_FOLDER, LauncherTestCase,  # noqa: E402
+                          port_open, post_json, records, save_screenshot, wait_until)
 
 WINDOW_CLOSER = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("MODARO_WINDOW_CLOSER", "")
 BELL_LISTENER = sys.argv[2] if len(sys.argv) > 2 else os.environ.get("MODARO_BELL_LISTENER", "")
@@ -68,13 +68,21 @@ class ClosingEndToEnd(LauncherTestCase):
         """A launcher with its workbench page loaded; the page's appearance preference
         set to theme, if given (the page keeps its own and the launcher follows it)."""
         run = self.launcher()
+        window = self.workbench_loaded(run)
+        if theme:
+            self.set_theme(theme, window)
+        return run, window
+
+    def workbench_loaded(self, run):
+        """The workbench window, once its page has reported its preferences and the
+        start-up window, which bears the same title, has gone."""
         wait_until(lambda: records("preferences"), 90,
                    lambda: "the workbench page to report its preferences; launcher log:\n" + run.log())
-        window = wait_until(lambda: self.desk.find_windows("^衣境 "), 20)
-        self.assertTrue(window, "no workbench window")
-        if theme:
-            self.set_theme(theme, window[0])
-        return run, window[0]
+
+        def alone():
+            found = self.desk.find_windows("^衣境 ")
+            return found[0] if len(found) == 1 else None
+        return wait_until(alone, 20, "the workbench window alone")
 
     def set_theme(self, theme, window):
         """The page takes the theme, and the launcher has followed: the workbench
@@ -370,6 +378,36 @@ class ClosingEndToEnd(LauncherTestCase):
                     wait_until(lambda: self.active_window() == panel, 20, f"{title} in front")
                     self.desk.key("Escape")
                     self.assertTrue(self.panel_gone(title), f"Escape left {title} open")
+
+    def test_f_the_about_panel_opens_over_a_workbench_window_opened_again(self):
+        _, run, window = self.start()
+        self.action("show-about")
+        about = self.panel("关于衣境")
+        wait_until(lambda: self.active_window() == about, 20, "the About panel in front")
+        self.desk.key("Escape")
+        self.assertTrue(self.panel_gone("关于衣境"))
+        # The shooting guide, opened as the user does (a new-window link and Return),
+        # keeps the application running when the workbench window closes.
+        link = ("const link = document.createElement('a'); link.href = '/camera.html';"
+                "link.target = '_blank'; link.textContent = 'guide'; document.body.prepend(link);"
+                "link.focus(); return document.activeElement === link;")
+        self.assertTrue(self.page(link))
+        self.desk.run(["xdotool", "windowactivate", "--sync", window], timeout=10)
+        self.desk.key("Return")
+        wait_until(lambda: self.desk.find_windows("^拍摄指南$"), 30, "the shooting guide")
+        self.close_request(window)
+        wait_until(lambda: not self.desk.find_windows("^衣境 "), 30, "the workbench window to close")
+        self.assertIsNone(run.proc.poll(), "the application ended with the guide open")
+        # Launched again, the application opens a new workbench window; the About panel,
+        # kept from before, opens over that one.
+        post_json("__test/reset")
+        self.assertEqual(self.desk.run([LAUNCHER], timeout=30).returncode, 0)
+        window = self.workbench_loaded(run)
+        self.resize_window(window, 800, 560)
+        self.move_window(window, 80, 480)
+        self.action("show-about")
+        self.assertEqual(self.panel("关于衣境"), about, "the About panel was built again")
+        self.assert_over(about, window, "关于衣境")
 
 
 if __name__ == "__main__":
