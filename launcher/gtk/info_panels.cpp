@@ -132,6 +132,9 @@ void InfoPanels::beep() {
 
 void InfoPanels::showAbout() {
     if (aboutPanel_) {
+        // Kept for the whole run: the workbench window it was built over may have closed
+        // and another opened since.
+        gtk_window_set_transient_for(aboutPanel_, windows_.mainWindow());
         gtk_window_present(aboutPanel_);
         return;
     }

@@ -22,8 +22,8 @@ if __name__ == "__main__":
     from launcher_e2e import rerun_in_private_network
     rerun_in_private_network()
 
-from launcher_e2e import (ARTIFACTS, SERVICE_FOLDER, LauncherTestCase, port_open,  # noqa: E402
-                          post_json, records, wait_until)
+from launcher_e2e import (ARTIFACTS, LAUNCHER, SERVICE_FOLDER, LauncherTestCase,  # noqa: E402
+                          port_open, post_json, records, save_screenshot, wait_until)
 
 WINDOW_CLOSER = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("MODARO_WINDOW_CLOSER", "")
 BELL_LISTENER = sys.argv[2] if len(sys.argv) > 2 else os.environ.get("MODARO_BELL_LISTENER", "")
@@ -33,6 +33,22 @@ PREPARE = "modaroPrepareToClose"
 PROMISED_HOOK = ("window.modaroSample.defineHook('modaroPrepareToClose', () => "
                  "new Promise((resolve) => { window.settleClose = resolve; }));"
                  "return typeof window.modaroPrepareToClose;")
+SCREEN_WIDTH, SCREEN_HEIGHT = 1920, 1080  # the headless desktop's screen
+
+
+def contrast_in(image, x, y, width, height):
+    """The contrast ratio between the lightest and the darkest pixel of an area of the
+    image, from their relative luminance (sRGB), as accessibility guidelines measure it."""
+    pixels = subprocess.run(["convert", image, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                             "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+
+    def linear(value):
+        value /= 255
+        return value / 12.92 if value <= 0.04045 else ((value + 0.055) / 1.055) ** 2.4
+
+    luminances = [0.2126 * linear(pixels[i]) + 0.7152 * linear(pixels[i + 1]) +
+                  0.0722 * linear(pixels[i + 2]) for i in range(0, len(pixels) - 2, 3)]
+    return (max(luminances) + 0.05) / (min(luminances) + 0.05)
 
 
 class ClosingEndToEnd(LauncherTestCase):
@@ -52,13 +68,21 @@ class ClosingEndToEnd(LauncherTestCase):
         """A launcher with its workbench page loaded; the page's appearance preference
         set to theme, if given (the page keeps its own and the launcher follows it)."""
         run = self.launcher()
+        window = self.workbench_loaded(run)
+        if theme:
+            self.set_theme(theme, window)
+        return run, window
+
+    def workbench_loaded(self, run):
+        """The workbench window, once its page has reported its preferences and the
+        start-up window, which bears the same title, has gone."""
         wait_until(lambda: records("preferences"), 90,
                    lambda: "the workbench page to report its preferences; launcher log:\n" + run.log())
-        window = wait_until(lambda: self.desk.find_windows("^衣境 "), 20)
-        self.assertTrue(window, "no workbench window")
-        if theme:
-            self.set_theme(theme, window[0])
-        return run, window[0]
+
+        def alone():
+            found = self.desk.find_windows("^衣境 ")
+            return found[0] if len(found) == 1 else None
+        return wait_until(alone, 20, "the workbench window alone")
 
     def set_theme(self, theme, window):
         """The page takes the theme, and the launcher has followed: the workbench
@@ -76,6 +100,16 @@ class ClosingEndToEnd(LauncherTestCase):
             return (float(mean or 0.5) < 0.5) == (theme == "dark")
         wait_until(followed, 20, f"the workbench window's title bar to turn {theme}",
                    interval=0.3)
+        # The window's own buttons at the bar's right end stand out from the bar (3:1, as
+        # for any control), in either look.
+        width = self.desk.window_geometry(window)["WIDTH"]
+
+        def buttons_readable():
+            self.desk.run(["import", "-window", window, bar], timeout=30, check=True)
+            return contrast_in(bar, width - 130, 6, 122, 24) >= 3
+        wait_until(buttons_readable, 20,
+                   lambda: f"the window buttons to stand out from the {theme} title bar; last "
+                   f"contrast {contrast_in(bar, width - 130, 6, 122, 24):.2f}:1", interval=0.3)
 
     def page(self, script):
         """Runs script as the page's own and gives its value."""
@@ -136,6 +170,21 @@ class ClosingEndToEnd(LauncherTestCase):
         wait_until(lambda: self.active_window() == panel, 20, f"{title} did not come to the front")
         self.assertEqual(self.desk.find_windows("^" + title + "$"), [panel])
         return panel
+
+    def assert_over(self, panel, workbench, title):
+        """The panel lies entirely on screen, its centre within a quarter of the
+        workbench window's size from that window's centre: over the window, wherever the
+        window is, not where the window manager puts a window of its own."""
+        placed = wait_until(lambda: self.desk.window_geometry(panel).get("WIDTH", 0) > 1 and
+                            self.desk.window_geometry(panel), 20, f"{title} to have a place")
+        main = self.desk.window_geometry(workbench)
+        where = f"{title} at {placed}, the workbench window at {main}"
+        for start, size in (("X", "WIDTH"), ("Y", "HEIGHT")):
+            off_centre = placed[start] + placed[size] / 2 - (main[start] + main[size] / 2)
+            self.assertLessEqual(abs(off_centre), main[size] / 4, where)
+        self.assertTrue(placed["X"] >= 0 and placed["Y"] >= 0 and
+                        placed["X"] + placed["WIDTH"] <= SCREEN_WIDTH and
+                        placed["Y"] + placed["HEIGHT"] <= SCREEN_HEIGHT, "off screen: " + where)
 
     def notes_text(self, panel):
         """The release notes as shown: all of the text view's text, copied."""
@@ -306,6 +355,59 @@ class ClosingEndToEnd(LauncherTestCase):
         self.action("quit")
         self.assertEqual(run.wait_exit(30), 0)
         self.assertNotIn("CRITICAL", run.log())
+
+    def test_e_panels_open_over_the_workbench_window_wherever_it_is(self):
+        _, _, window = self.start("dark")
+        self.resize_window(window, 800, 560)
+        # Two places for the window, neither of which holds the screen's centre or a
+        # corner: a panel centred on the screen, or put in a corner or in the free space
+        # by the window manager, lies outside the window's middle at both.
+        places = ((80, 480), (1040, 40))
+        for title, action in (("关于衣境", "show-about"), ("版本更新说明", "show-release-notes")):
+            with self.subTest(title):
+                for number, (x, y) in enumerate(places):
+                    self.move_window(window, x, y)
+                    # First opened, then shown again after Escape hid it.
+                    self.action(action)
+                    panel = self.panel(title)
+                    self.assert_over(panel, window, title)
+                    if action == "show-about" and number == len(places) - 1:
+                        # The whole screen, once the panel has painted its text.
+                        self.screenshot(panel, "modaro-about-placed-dark.png", dark=True)
+                        save_screenshot(self.desk, "modaro-about-over-workbench-dark.png")
+                    wait_until(lambda: self.active_window() == panel, 20, f"{title} in front")
+                    self.desk.key("Escape")
+                    self.assertTrue(self.panel_gone(title), f"Escape left {title} open")
+
+    def test_f_the_about_panel_opens_over_a_workbench_window_opened_again(self):
+        _, run, window = self.start()
+        self.action("show-about")
+        about = self.panel("关于衣境")
+        wait_until(lambda: self.active_window() == about, 20, "the About panel in front")
+        self.desk.key("Escape")
+        self.assertTrue(self.panel_gone("关于衣境"))
+        # The shooting guide, opened as the user does (a new-window link and Return),
+        # keeps the application running when the workbench window closes.
+        link = ("const link = document.createElement('a'); link.href = '/camera.html';"
+                "link.target = '_blank'; link.textContent = 'guide'; document.body.prepend(link);"
+                "link.focus(); return document.activeElement === link;")
+        self.assertTrue(self.page(link))
+        self.desk.run(["xdotool", "windowactivate", "--sync", window], timeout=10)
+        self.desk.key("Return")
+        wait_until(lambda: self.desk.find_windows("^拍摄指南$"), 30, "the shooting guide")
+        self.close_request(window)
+        wait_until(lambda: not self.desk.find_windows("^衣境 "), 30, "the workbench window to close")
+        self.assertIsNone(run.proc.poll(), "the application ended with the guide open")
+        # Launched again, the application opens a new workbench window; the About panel,
+        # kept from before, opens over that one.
+        post_json("__test/reset")
+        self.assertEqual(self.desk.run([LAUNCHER], timeout=30).returncode, 0)
+        window = self.workbench_loaded(run)
+        self.resize_window(window, 800, 560)
+        self.move_window(window, 80, 480)
+        self.action("show-about")
+        self.assertEqual(self.panel("关于衣境"), about, "the About panel was built again")
+        self.assert_over(about, window, "关于衣境")
 
 
 if __name__ == "__main__":

@@ -225,3 +225,15 @@ class LauncherTestCase(unittest.TestCase):
         wait_until(lambda: (self.desk.window_geometry(window).get("WIDTH"),
                             self.desk.window_geometry(window).get("HEIGHT")) == (width, height),
                    20, f"the window to become {width} x {height}")
+
+    def move_window(self, window, x, y):
+        """Moves the window as the user would drag it, and waits until it is there. The
+        window manager puts the frame's corner at (x, y), so the window's own corner lands
+        a title bar's height or a border's width from it."""
+        self.desk.run(["xdotool", "windowmove", window, str(x), str(y)], timeout=10, check=True)
+
+        def landed():
+            geometry = self.desk.window_geometry(window)
+            return (abs(geometry.get("X", -999) - x) <= 40 and
+                    abs(geometry.get("Y", -999) - y) <= 40 and geometry)
+        return wait_until(landed, 20, f"the window to move to {x}, {y}")

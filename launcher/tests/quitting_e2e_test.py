@@ -101,7 +101,9 @@ class QuittingEndToEnd(LauncherTestCase):
             with self.subTest(way):
                 run, window = self.open_workbench()
                 post_json("__test/config", {"hook": PREPARE, "result": True})
-                width, height = 900 + 20 * index, 640 + 10 * index
+                # Each way's size lies beyond the tolerance below from the last way's, so
+                # a way that saves nothing cannot pass on the size saved before it.
+                width, height = 900 + 120 * index, 640 + 80 * index
                 self.resize_window(window, width, height)
                 self.desk.run(["xdotool", "windowactivate", "--sync", window], timeout=10)
                 quit_(run, window)
