@@ -1,6 +1,8 @@
 #include "vision/second_reading.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 namespace modaro::vision {
 
@@ -17,6 +19,15 @@ std::vector<std::string> codePoints(const std::string& text) {
 }
 
 namespace {
+
+// About 160 of the most common surnames of Taiwan, Hong Kong and the mainland, each in its
+// Traditional and, where it differs, Simplified form.
+constexpr std::string_view commonSurnames =
+    "陳陈林黃黄張张李王吳吴劉刘蔡楊杨許许鄭郑謝谢郭洪曾邱廖賴赖周葉叶蘇苏莊庄呂吕江何蕭萧"
+    "羅罗高潘簡简朱鍾钟鐘游彭詹胡施沈余盧卢梁趙赵顏颜柯翁魏孫孙戴范方宋鄧邓杜傅侯曹薛丁卓"
+    "阮馬马董温溫唐藍蓝石蔣蒋古紀纪姚連连馮冯歐欧程湯汤田康姜汪白鄒邹尤巫黎涂凃塗龔龚嚴严"
+    "韓韩袁金童陸陆夏柳邵錢钱伍倪于譚谭駱骆熊任甘秦顧顾毛章史官萬万俞雷粘饒饶徐孔崔孟龍龙"
+    "賀贺段尹雲云易常喬乔賈贾郝邢岳齊齐葛殷覃韋韦鄔邬聶聂文鄺邝麥麦區区關关";
 
 bool isSpace(const std::string& point) {
     return point == " " || point == "\t" || point == "\n" || point == "\r";
@@ -42,6 +53,21 @@ std::string withoutSpacesBetweenWide(const std::string& text) {
         previous = point;
     }
     return result;
+}
+
+bool isCommonSurname(const std::string& character) {
+    return codePoints(character).size() == 1 && isWideCharacter(character) &&
+           commonSurnames.find(character) != std::string_view::npos;
+}
+
+std::string nameInitial(const std::string& chosen, const std::vector<std::string>& alternatives,
+                        const std::string& firstRead) {
+    if (isCommonSurname(chosen) || isCommonSurname(firstRead)) {
+        return chosen;
+    }
+    const auto surname = std::find_if(alternatives.begin(), alternatives.end(),
+                                      [](const auto& c) { return isCommonSurname(c); });
+    return surname != alternatives.end() ? *surname : chosen;
 }
 
 ScriptCount scriptCount(const std::string& text,
@@ -103,25 +129,28 @@ std::vector<Step> alignment(const std::vector<std::string>& from,
     const auto at = [&](std::size_t i, std::size_t j) -> int& {
         return cost[i * columns + j];
     };
+    // Of alignments with as few edits, the one that matches more characters: "詩涵" and
+    // "饒詩" align 詩 with 詩 (饒 inserted, 涵 kept), not 詩 with 饒 and 涵 with 詩.
+    constexpr int edit = 1000, match = -1;
     for (std::size_t i = 0; i < rows; ++i) {
-        at(i, 0) = static_cast<int>(i);
+        at(i, 0) = static_cast<int>(i) * edit;
     }
     for (std::size_t j = 0; j < columns; ++j) {
-        at(0, j) = static_cast<int>(j);
+        at(0, j) = static_cast<int>(j) * edit;
     }
     // A space never stands for a character: replacing one costs more than dropping it and
     // inserting the character, so "1 吴家豪" and "1吳家豪" align 吴 with 吳, and "4 家豪"
     // and "4鍾家豪" keep the space before 鍾.
     const auto replaceCost = [&](std::size_t i, std::size_t j) {
         if (from[i - 1] == to[j - 1]) {
-            return 0;
+            return match;
         }
-        return isSpace(from[i - 1]) != isSpace(to[j - 1]) ? 3 : 1;
+        return isSpace(from[i - 1]) != isSpace(to[j - 1]) ? 3 * edit : edit;
     };
     for (std::size_t i = 1; i < rows; ++i) {
         for (std::size_t j = 1; j < columns; ++j) {
             at(i, j) = std::min(
-                {at(i - 1, j - 1) + replaceCost(i, j), at(i - 1, j) + 1, at(i, j - 1) + 1});
+                {at(i - 1, j - 1) + replaceCost(i, j), at(i - 1, j) + edit, at(i, j - 1) + edit});
         }
     }
     std::vector<Step> steps;
@@ -131,7 +160,7 @@ std::vector<Step> alignment(const std::vector<std::string>& from,
             steps.push_back(from[i - 1] == to[j - 1] ? Step::match : Step::replace);
             --i;
             --j;
-        } else if (j > 0 && at(i, j) == at(i, j - 1) + 1) {
+        } else if (j > 0 && at(i, j) == at(i, j - 1) + edit) {
             steps.push_back(Step::insert);
             --j;
         } else {
@@ -159,6 +188,35 @@ std::vector<float> characterConfidences(const std::vector<std::string>& points,
         }
     }
     return confidences;
+}
+
+// What the reader weighed beside each character of the second reading (none for spaces).
+std::vector<std::vector<std::string>> characterAlternatives(const std::vector<std::string>& points,
+                                                            const SecondReader::Reading& second) {
+    std::vector<std::vector<std::string>> alternatives(points.size());
+    const auto nonSpace =
+        std::count_if(points.begin(), points.end(), [](const auto& c) { return !isSpace(c); });
+    if (static_cast<std::size_t>(nonSpace) != second.alternatives.size()) {
+        return alternatives;
+    }
+    for (std::size_t j = 0, k = 0; j < points.size(); ++j) {
+        if (!isSpace(points[j])) {
+            alternatives[j] = second.alternatives[k++];
+        }
+    }
+    return alternatives;
+}
+
+// Whether a character starts a name: the first of a run of two to four wide characters.
+bool startsName(const std::vector<std::string>& points, std::size_t j) {
+    if (j > 0 && isWideCharacter(points[j - 1])) {
+        return false;
+    }
+    std::size_t end = j;
+    while (end < points.size() && isWideCharacter(points[end])) {
+        ++end;
+    }
+    return end - j >= 2 && end - j <= 4;
 }
 
 // The first recogniser's probability of each character of its text (1 for the spaces it
@@ -193,6 +251,7 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
     const auto ours = codePoints(first.text);
     const auto theirs = codePoints(second.text);
     const auto theirConfidence = characterConfidences(theirs, second);
+    const auto theirAlternatives = characterAlternatives(theirs, second);
     const auto ourProbability = characterProbabilities(ours, first);
     const auto unknownToFirst = [&](const std::string& c) {
         return isWideCharacter(c) && !inFirstDictionary(c);
@@ -229,6 +288,19 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
     const auto sureOfItself = [&](std::size_t j) {
         return wideLine && theirConfidence[j] >= rules.sureCharacter;
     };
+    // The second's character, or where it starts a name, a surname it weighed there. A
+    // Simplified form the first read in a Traditional line is no surname read.
+    const auto taken = [&](std::optional<std::size_t> i, std::size_t j) {
+        if (!startsName(theirs, j)) {
+            return theirs[j];
+        }
+        std::string firstRead;
+        if (i && !(first.script != LineScript::other &&
+                   scriptOfCharacter(ours[*i]) == Script::simplified)) {
+            firstRead = ours[*i];
+        }
+        return nameInitial(theirs[j], theirAlternatives[j], firstRead);
+    };
     combined.text.clear();
     std::size_t i = 0, j = 0;
     for (const Step step : alignment(ours, theirs)) {
@@ -240,7 +312,7 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
         case Step::replace:
             if ((sureLine || (first.script != LineScript::other && sureOfItself(j))) &&
                 mayReplace(i) && (unknownToFirst(theirs[j]) || traditionalFor(i, j))) {
-                combined.text += theirs[j];
+                combined.text += taken(i, j);
                 ++combined.taken;
             } else {
                 combined.text += ours[i];
@@ -252,7 +324,7 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
             if (isWideCharacter(theirs[j]) &&
                 ((combined.stillUnread > 0 && (sureLine || sureOfItself(j))) ||
                  (sureLine && unknownToFirst(theirs[j])))) {
-                combined.text += theirs[j];
+                combined.text += taken(std::nullopt, j);
                 ++combined.taken;
                 combined.stillUnread = std::max(0, combined.stillUnread - 1);
             }

@@ -24,6 +24,9 @@ public:
         // Each character's own confidence (0 to 1), one per character of `text` that is not
         // white space, in order; empty when the reader gives none.
         std::vector<float> characterConfidences;
+        // The other characters the reader weighed for each character of `text` that is not
+        // white space, likeliest first, in order; empty when the reader gives none.
+        std::vector<std::vector<std::string>> alternatives;
     };
     virtual ~SecondReader() = default;
     virtual std::optional<Reading> read(const Bitmap& line) const = 0;
@@ -102,6 +105,17 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
                                 const std::function<bool(const std::string&)>& inFirstDictionary,
                                 const SecondReadingRules& rules = {},
                                 const std::function<Script(const std::string&)>& scriptOf = {});
+
+// Whether a character is a common Chinese surname, in its Traditional or Simplified form.
+bool isCommonSurname(const std::string& character);
+
+// The character a name starts with, of those the second reader weighed there: a reader that
+// cannot tell a surname from a look-alike of it (蔣 from 將) often weighs the surname second.
+// The first of `alternatives` on the surname roster, where the chosen character is not on it
+// and the first recogniser did not read a surname there (`firstRead`, empty where it read
+// nothing); the chosen character otherwise.
+std::string nameInitial(const std::string& chosen, const std::vector<std::string>& alternatives,
+                        const std::string& firstRead);
 
 // The characters of a text (UTF-8), one string each.
 std::vector<std::string> codePoints(const std::string& text);

@@ -92,7 +92,7 @@ void combineWithSecond(PendingLine& pending, const std::vector<Bitmap>& pictures
     const auto combined = combineReadings(
         pending.first,
         {withoutSpacesBetweenWide(pending.again->text), pending.again->confidence,
-         pending.again->characterConfidences},
+         pending.again->characterConfidences, pending.again->alternatives},
         [&](const std::string& c) { return classes.holds(c); }, rules, scriptOf);
     if (combined.taken > 0) {
         pending.line.text = combined.text;

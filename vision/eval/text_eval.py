@@ -284,17 +284,20 @@ def main():
     parser.add_argument("--no-tesseract", action="store_true")
     parser.add_argument("--seed", type=int, default=9)
     parser.add_argument("--show-misses", action="store_true")
+    parser.add_argument("--subsets", default="simplified,traditional,english,mixed",
+                        help="comma-separated subsets to render and read (the images of a subset "
+                        "depend on the seed only, not on the others chosen)")
     args = parser.parse_args()
-    rng = random.Random(args.seed)
     folder = args.keep or tempfile.mkdtemp(prefix="text-eval-")
     os.makedirs(folder, exist_ok=True)
-    subsets = ["simplified", "traditional", "english", "mixed"]
+    subsets = [s for s in ["simplified", "traditional", "english", "mixed"] if s in args.subsets.split(",")]
     degradations = ["clean", "rotated", "photo"] if args.quick else list(DEGRADATIONS)
     tools = ["ours"] + ([] if args.no_tesseract else ["tesseract"])
     totals = collections.defaultdict(lambda: collections.Counter())
     times = collections.defaultdict(list)
     try:
         for subset in subsets:
+            rng = random.Random("%d-%s" % (args.seed, subset))
             kinds = ("roster", "card", "surnames") if subset == "traditional" else ("roster", "card")
             for kind in kinds:
                 for degradation in degradations:

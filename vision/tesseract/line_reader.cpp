@@ -1,6 +1,8 @@
 #include "vision/tesseract/line_reader.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 #include <vector>
@@ -20,6 +22,20 @@ constexpr const char* localWindowInches = "0.08";
 
 // A reading less sure than this is tried again with the other threshold.
 constexpr float poorReading = 0.5f;
+
+// Tesseract's Chinese data reads characters about 20 to 28 pixels high best; a line picture
+// holds them at 30 to 36, where it misreads or drops some (a surname read as nothing, 合唱團
+// as 合唱轉) that it reads at four fifths of the size. So a reading less sure than
+// `wellRead` is tried again on the picture shrunk to `smallerScale`, and the surer kept.
+constexpr float wellRead = 0.9f;
+constexpr double smallerScale = 0.8;
+
+void keepSurer(std::optional<SecondReader::Reading>& kept,
+               std::optional<SecondReader::Reading> other) {
+    if (other && (!kept || other->confidence > kept->confidence)) {
+        kept = std::move(other);
+    }
+}
 
 // The mean colour of the line picture's top and bottom rows, which lie between lines.
 std::array<std::uint8_t, 3> backgroundColour(const Bitmap& line) {
@@ -59,25 +75,33 @@ struct TextDeleter {
     void operator()(char* text) const { delete[] text; }
 };
 
-// Each recognised character's own confidence (0 to 1), in reading order.
-std::vector<float> characterConfidences(tesseract::TessBaseAPI& api) {
-    std::vector<float> confidences;
+// Each recognised character's own confidence (0 to 1) and the other characters weighed for
+// it, in reading order.
+void addCharacters(tesseract::TessBaseAPI& api, SecondReader::Reading& reading) {
     const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (!it) {
-        return confidences;
+        return;
     }
     do {
         const std::unique_ptr<char, TextDeleter> symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
         if (!symbol) {
             continue;
         }
+        std::vector<std::string> others;
+        tesseract::ChoiceIterator choice(*it);
+        do {
+            const char* text = choice.GetUTF8Text();
+            if (text != nullptr && std::string(text) != symbol.get()) {
+                others.emplace_back(text);
+            }
+        } while (choice.Next());
         // A symbol is one character of the text, even where it takes several code points.
         const auto points = codePoints(symbol.get());
         for (std::size_t i = 0; i < points.size(); ++i) {
-            confidences.push_back(it->Confidence(tesseract::RIL_SYMBOL) / 100.0f);
+            reading.characterConfidences.push_back(it->Confidence(tesseract::RIL_SYMBOL) / 100.0f);
+            reading.alternatives.push_back(others);
         }
     } while (it->Next(tesseract::RIL_SYMBOL));
-    return confidences;
 }
 
 } // namespace
@@ -107,6 +131,8 @@ tesseract::TessBaseAPI* TesseractLineReader::started(Engine& engine) {
         return nullptr;
     }
     api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    // Keeps the characters the recogniser weighed beside each one it chose, for names.
+    api->SetVariable("lstm_choice_mode", "2");
     engine.api = std::move(api);
     return engine.api.get();
 }
@@ -135,16 +161,26 @@ std::optional<SecondReader::Reading> TesseractLineReader::read(const Bitmap& lin
     if (api == nullptr) {
         return std::nullopt;
     }
+    auto reading = readLine(*api, line);
+    if (!reading || reading->confidence < wellRead) {
+        const int width = std::max(1, static_cast<int>(std::lround(line.width * smallerScale)));
+        const int height = std::max(1, static_cast<int>(std::lround(line.height * smallerScale)));
+        const Bitmap smaller = warp(
+            line, regionTransform(0, 0, line.width, line.height, width, height), width, height);
+        keepSurer(reading, readLine(*api, smaller));
+    }
+    return reading;
+}
+
+std::optional<SecondReader::Reading> TesseractLineReader::readLine(tesseract::TessBaseAPI& api,
+                                                                   const Bitmap& line) {
     const Bitmap framed = withMargin(line);
     // Tesseract's global (Otsu) threshold loses some soft, grey line pictures entirely (a
     // blurred name reads as nothing); its local (Sauvola) threshold reads those, so a line
     // read poorly is read once more with it and the surer reading kept.
-    auto reading = readFramed(*api, framed, Threshold::global);
+    auto reading = readFramed(api, framed, Threshold::global);
     if (!reading || reading->confidence < poorReading) {
-        auto local = readFramed(*api, framed, Threshold::local);
-        if (local && (!reading || local->confidence > reading->confidence)) {
-            reading = std::move(local);
-        }
+        keepSurer(reading, readFramed(api, framed, Threshold::local));
     }
     return reading;
 }
@@ -161,8 +197,8 @@ std::optional<SecondReader::Reading> TesseractLineReader::readFramed(tesseract::
     if (api.Recognize(nullptr) == 0) {
         const std::unique_ptr<char, TextDeleter> text(api.GetUTF8Text());
         if (text) {
-            reading = Reading{text.get(), static_cast<float>(api.MeanTextConf()) / 100.0f,
-                              characterConfidences(api)};
+            reading = Reading{text.get(), static_cast<float>(api.MeanTextConf()) / 100.0f, {}, {}};
+            addCharacters(api, *reading);
         }
     }
     api.Clear();

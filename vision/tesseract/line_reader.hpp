@@ -35,6 +35,7 @@ private:
     };
     static tesseract::TessBaseAPI* started(Engine& engine);
     enum class Threshold { global, local };
+    static std::optional<Reading> readLine(tesseract::TessBaseAPI& api, const Bitmap& line);
     static std::optional<Reading> readFramed(tesseract::TessBaseAPI& api, const Bitmap& framed,
                                              Threshold threshold);
 

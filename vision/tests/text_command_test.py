@@ -141,6 +141,22 @@ class TextCommandTest(unittest.TestCase):
                 read_whole = [s for s in SURNAMES if s + "家豪" in compact]
                 self.assertGreaterEqual(len(read_whole), 11, texts)
 
+    def test_a_bold_serif_surname_comes_back_with_its_name(self):
+        # The first recogniser gives 鄒 to the blank, and the second read it as nothing at
+        # the line picture's own size in bold serif: "詩涵" came back without its surname.
+        path = os.path.join(self.folder, "bold-serif-surname.jpg")
+        args = [CONVERT, "-size", f"{WIDTH}x{HEIGHT}", "xc:white", "-font",
+                "Noto-Serif-CJK-TC-Bold", "-fill", "#202020", "-pointsize", "44",
+                "-annotate", "+100+120", "試裝名單 第4組"]
+        for row, (point, name) in enumerate([(32, "鄒詩涵"), (42, "鄒詩涵"), (44, "鄒慧敏")]):
+            args += ["-pointsize", str(point), "-annotate", f"+300+{260 + 140 * row}", name,
+                     "-annotate", f"+900+{260 + 140 * row}", "五年級一班"]
+        subprocess.run(args + ["-quality", "90", path], check=True, capture_output=True)
+        records = read("roster-text", path)
+        texts = [r["text"].replace(" ", "") for r in records]
+        self.assertEqual(texts.count("鄒詩涵"), 2, records)
+        self.assertIn("鄒慧敏", texts)
+
     def test_traditional_look_alikes_and_simplified_rows_of_a_mixed_roster(self):
         # 韋 and 隊 are missing from the first recogniser's dictionary, which reads them as
         # sure look-alikes (章, 隧): only reading every Traditional line again finds them.

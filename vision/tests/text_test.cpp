@@ -397,7 +397,10 @@ TEST(SecondReading, TakesOnlyWhatTheFirstCouldNotHaveRead) {
         {"家豪", 1, "家豪", 0.9f, "家豪", 0, 1},
         {"家豪", 1, "|家豪", 0.9f, "家豪", 0, 1},
         {"4 家豪", 1, "4鍾家豪", 0.9f, "4 鍾家豪", 1, 0}, // the space stays a space
-        {"虚家豪", 0, "盧家豪", 0.45f, "虚家豪", 0, 0},   // the second is unsure
+        // The second dropped a character the first read: the two still align on the
+        // characters they share.
+        {"詩涵", 1, "饒詩", 0.8f, "饒詩涵", 1, 0},
+        {"虚家豪", 0, "盧家豪", 0.45f, "虚家豪", 0, 0}, // the second is unsure
         // Every character known and nothing unread: a Simplified line read by a
         // Traditional recogniser, or Latin letters, stay as the first read them.
         {"张伟", 0, "張偉", 0.95f, "张伟", 0, 0},
@@ -554,10 +557,49 @@ TEST(SecondReading, ATraditionalLineTakesTraditionalFormsForSimplifiedOnes) {
          {"2紗違往 籃球隊", 0.45f, {0.98f, 0.85f, 0.69f, 0.79f, 0.99f, 0.99f, 0.99f}},
          "2 巫章廷篮球隧"},
         {firstReading("實儀", traditional, {0.95f, 0.87f}), {"寶儀", 0.9f, {0.99f, 0.99f}}, "實儀"},
+        // A name starts with the surname the second weighed beside its look-alike...
+        {firstReading("7 蒋家豪", traditional),
+         {"7 將家豪", 0.9f, {0.9f, 0.8f, 0.9f, 0.9f}, {{}, {"蔣", "有"}, {}, {}}},
+         "7 蔣家豪"},
+        // ... where the second's own character is no surname (陳, not 陣)...
+        {firstReading("陈家豪", traditional),
+         {"陳家豪", 0.9f, {0.9f, 0.9f, 0.9f}, {{"陣"}, {}, {}}},
+         "陳家豪"},
+        // ... and only at the start of a name: 舞蹈隊's second character is no surname.
+        {firstReading("舞蹈隧", traditional),
+         {"舞蹈隊", 0.9f, {0.9f, 0.9f, 0.9f}, {{}, {}, {"吳"}}},
+         "舞蹈隊"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(combineReadings(c.first, c.second, inFirst, {}, scriptOf).text, c.expected)
             << c.first.text << " / " << c.second.text;
+    }
+}
+
+TEST(SecondReading, ANameStartsWithASurnameTheSecondWeighed) {
+    struct Case {
+        std::string chosen;
+        std::vector<std::string> alternatives;
+        std::string firstRead;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"將", {"蔣", "有"}, "", "蔣"},
+        {"將", {"有", "蔣"}, "", "蔣"}, // the first surname weighed, however far down
+        {"將", {"有", "允"}, "", "將"}, // none weighed
+        {"陳", {"陣", "蔣"}, "", "陳"}, // the second read a surname
+        {"將", {"蔣"}, "林", "將"},     // the first read one
+        {"將", {}, "", "將"},
+        {"塗", {"凃", "涂"}, "", "塗"}, // 塗 is a surname too
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nameInitial(c.chosen, c.alternatives, c.firstRead), c.expected) << c.chosen;
+    }
+    for (const std::string surname : {"陳", "陈", "蔣", "蒋", "龔", "凃", "歐", "鍾", "鐘"}) {
+        EXPECT_TRUE(isCommonSurname(surname)) << surname;
+    }
+    for (const std::string other : {"將", "有", "舞", "", "a", "陈林"}) {
+        EXPECT_FALSE(isCommonSurname(other)) << other;
     }
 }
 
