@@ -673,9 +673,13 @@ std::variant<Matte, PhotoVisionError> subjectMatte(const Bitmap& photo, CutoutMo
         return *error;
     }
     if (steps.choseAPerson && models.segmentation) {
+        const auto salient = salientMatteOf(photo, models.salientMatte);
+        if (stepDone) {
+            stepDone("salient matte");
+        }
         coarse = softenedOutline(segmentedPersonMatte(std::get<Matte>(coarse), photo,
                                                       models.segmentation, models.pose,
-                                                      models.bodyMatte),
+                                                      models.bodyMatte, salient),
                                  segmentedEdgeRadius);
         if (stepDone) {
             stepDone("segmentation");

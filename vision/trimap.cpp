@@ -220,7 +220,8 @@ void markSegment(std::vector<bool>& marked, int w, int h, const Limb& limb, doub
 
 } // namespace
 
-Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure) {
+Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure,
+                       const std::vector<bool>& probable) {
     const int w = matte.width, h = matte.height;
     const std::size_t n = matte.values.size();
     const double longer = std::max(w, h);
@@ -258,13 +259,59 @@ Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure) {
             const bool sure = matte.values[i] >= sureSubjectLevel && depth[i] > inset &&
                               !beyond(i, sureBodyReach);
             trimap.labels[i] = sure ? TrimapLabel::subject : TrimapLabel::probableSubject;
+        } else if (fromMatte[i] > matteBand && fromSkeleton[i] > limbBand) {
+            trimap.labels[i] = TrimapLabel::background;
         } else {
-            trimap.labels[i] = fromMatte[i] > matteBand && fromSkeleton[i] > limbBand
-                                   ? TrimapLabel::background
-                                   : TrimapLabel::probableBackground;
+            trimap.labels[i] = i < probable.size() && probable[i] ? TrimapLabel::probableSubject
+                                                                  : TrimapLabel::probableBackground;
         }
     }
     return trimap;
+}
+
+std::vector<bool> salientPersonEvidence(const Matte& salient, const Matte& start) {
+    const int w = salient.width, h = salient.height;
+    if (w != start.width || h != start.height) {
+        return {};
+    }
+    const std::size_t n = salient.values.size();
+    std::vector<bool> evidence(n, false), seen(n, false);
+    std::vector<std::size_t> stack, region;
+    for (std::size_t first = 0; first < n; ++first) {
+        if (seen[first] || salient.values[first] < 0.5f) {
+            continue;
+        }
+        // One 4-connected region of the salient matte, and whether it holds the person.
+        region.clear();
+        bool holdsThePerson = false;
+        stack.push_back(first);
+        seen[first] = true;
+        while (!stack.empty()) {
+            const std::size_t i = stack.back();
+            stack.pop_back();
+            region.push_back(i);
+            holdsThePerson = holdsThePerson || start.values[i] >= 0.5f;
+            const int x = static_cast<int>(i % w), y = static_cast<int>(i / w);
+            const std::array<std::pair<int, int>, 4> next{
+                {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}}};
+            for (const auto& [nx, ny] : next) {
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h) {
+                    continue;
+                }
+                const std::size_t j = static_cast<std::size_t>(ny) * w + nx;
+                if (!seen[j] && salient.values[j] >= 0.5f) {
+                    seen[j] = true;
+                    stack.push_back(j);
+                }
+            }
+        }
+        if (holdsThePerson) {
+            for (const auto i : region) {
+                evidence[i] = true;
+            }
+        }
+    }
+    return evidence;
 }
 
 bool limbOnMatte(const Limb& limb, const Matte& matte) {
@@ -402,7 +449,7 @@ double keptShare(const Matte& start, const Trimap& decided) {
 
 Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
                            const ColourSegmentation& segmentation, const PoseModelCall& pose,
-                           const PersonMatteCall& bodyMatte) {
+                           const PersonMatteCall& bodyMatte, const std::optional<Matte>& salient) {
     if (!segmentation) {
         return coarse;
     }
@@ -422,7 +469,11 @@ Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
             std::erase_if(seen.limbs, [&](const Limb& limb) { return !limbOnMatte(limb, start); });
         }
     }
-    const auto trimap = trimapFromMatte(start, seen);
+    const auto evidence =
+        salient ? salientPersonEvidence(
+                      matteInWindow(*salient, *window, photo.width, photo.height, w, h), start)
+                : std::vector<bool>{};
+    const auto trimap = trimapFromMatte(start, seen, evidence);
     if (!holdsBoth(trimap)) {
         return coarse;
     }

@@ -120,7 +120,19 @@ inline constexpr double limbHalfWidth = 0.006;
 inline constexpr double limbReach = 0.05;
 inline constexpr double matteReach = 0.1;
 inline constexpr double outlineReach = 0.03;
-Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure = {});
+// `probable`: pixels (none, or as many as the matte's) that other evidence says may be the
+// person's; in the band around the matte and the skeleton they are probable subject instead
+// of probable background. Farther off they stay background: grown to a whole salient
+// region, the cut-out took in what people hold (a helmet, a flag, a clock before a face).
+Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure = {},
+                       const std::vector<bool>& probable = {});
+
+// The salient-object matte marks the whole of a clothed person where both person mattes
+// lose a jacket or a shirt of a colour the model missed. Its subject regions (values at
+// least one half) that hold part of the start's subject may be the person's; regions that
+// touch no part of the person are someone or something else. Both mattes on one grid; none
+// when the sizes differ.
+std::vector<bool> salientPersonEvidence(const Matte& salient, const Matte& start);
 
 // The distance of every pixel from the nearest pixel where `inside` holds (0 on them),
 // in pixels (chamfer 3-4, within 8 % of the true distance); a large value when none does.
@@ -159,8 +171,11 @@ inline constexpr double minimumKeptShare = 0.6;
 // The share of the start's subject (values of at least one half) that the segmentation's
 // answer on the same grid keeps as subject; 1 for a start without subject.
 double keptShare(const Matte& start, const Trimap& decided);
+// With a salient-object matte (the whole photo, any size; stretched over it), its regions
+// that hold the person are probable subject (salientPersonEvidence).
 Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
                            const ColourSegmentation& segmentation, const PoseModelCall& pose = {},
-                           const PersonMatteCall& bodyMatte = {});
+                           const PersonMatteCall& bodyMatte = {},
+                           const std::optional<Matte>& salient = std::nullopt);
 
 } // namespace modaro::vision

@@ -45,6 +45,9 @@ CASES = [
     # where the person matte saw nobody, and kept the person box that held it from seeding
     # him: person mode kept a figure on his screen instead, an empty cut-out (0.00), exit 0.
     ("man behind a chessboard", 0.55),
+    # Five people side by side: both person mattes lost half of the chosen man's white shirt
+    # (0.65); the salient matte's region that holds him brings it back (0.84).
+    ("group of five", 0.75),
     # Subject mode: the rocket between its launch towers was cut inverted (the sky and the
     # towers kept, 0.007), five things on a table refused, the greyscale coffee (0.27) and
     # the motorcycle (0.28) mostly lost.

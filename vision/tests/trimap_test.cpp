@@ -176,6 +176,55 @@ TEST(TrimapFromMatte, TheSkeletonBoundsWhatTheMatteTakesIn) {
     EXPECT_EQ(unbounded.at(183, 50), probableBackground);
 }
 
+TEST(SalientPersonEvidence, TheSalientRegionsThatHoldThePerson) {
+    // 100 x 60: the person matte holds a head 40..60 x 0..20; the salient matte holds the
+    // head with the jacket below it (30..70 x 0..60) and, apart, a lamp (80..95 x 10..30).
+    const auto start = rectMatte(100, 60, 40, 0, 60, 20);
+    Matte salient = rectMatte(100, 60, 30, 0, 70, 60);
+    for (int y = 10; y < 30; ++y) {
+        for (int x = 80; x < 95; ++x) {
+            salient.at(x, y) = 0.9f;
+        }
+    }
+    const auto evidence = salientPersonEvidence(salient, start);
+    ASSERT_EQ(evidence.size(), start.values.size());
+    struct Case {
+        const char* name;
+        int x, y;
+        bool expected;
+    };
+    for (const auto& c : std::vector<Case>{{"the head", 50, 10, true},
+                                           {"the jacket below it", 35, 50, true},
+                                           {"the lamp apart", 85, 20, false},
+                                           {"the backdrop", 10, 50, false}}) {
+        EXPECT_EQ(evidence[static_cast<std::size_t>(c.y) * 100 + c.x], c.expected) << c.name;
+    }
+    EXPECT_TRUE(salientPersonEvidence(salient, rectMatte(50, 30, 0, 0, 10, 10)).empty());
+    // A salient matte that misses the person gives no evidence at all.
+    const auto elsewhere = salientPersonEvidence(rectMatte(100, 60, 80, 10, 95, 30), start);
+    EXPECT_EQ(std::count(elsewhere.begin(), elsewhere.end(), true), 0);
+}
+
+TEST(TrimapFromMatte, ProbableEvidenceInTheBandAroundTheMatte) {
+    // The matte is a head 40..60 x 0..20 of 200 x 100 (no pose: the band reaches 20 pixels);
+    // the evidence is a jacket 30..180 x 20..100 below it.
+    const auto matte = rectMatte(200, 100, 40, 0, 60, 20);
+    std::vector<bool> jacket(200 * 100, false);
+    for (int y = 20; y < 100; ++y) {
+        for (int x = 30; x < 180; ++x) {
+            jacket[static_cast<std::size_t>(y) * 200 + x] = true;
+        }
+    }
+    const auto trimap = trimapFromMatte(matte, {}, jacket);
+    expectLabels(trimap, {
+                             {"the head stays sure", 50, 10, subject},
+                             {"the jacket near the head", 50, 30, probableSubject},
+                             {"beside the head, off the jacket", 35, 10, probableBackground},
+                             {"the jacket beyond the band", 50, 60, background},
+                         });
+    EXPECT_EQ(trimapFromMatte(matte).at(50, 30), probableBackground);
+}
+
 TEST(PoseOnMatte, AtLeastHalfOfTheFoundJointsLieOnTheSubject) {
     // The subject covers the left half of a 100 x 100 photo (a 10 x 10 matte).
     const auto matte = rectMatte(10, 10, 0, 0, 5, 10);
