@@ -49,7 +49,8 @@ struct CutoutModels {
     // The salient-object matte of the whole photo squeezed into a square of
     // salientMatteInputSize: subject mode's coarse matte on a photo without people, and the
     // judge of a segmentation's answer where it marks no subject of its own (none: the
-    // backdrop's regions and the detector's objects).
+    // backdrop's regions and the detector's objects); in person mode, where a person's
+    // clothing may be that the person mattes lost (none: they alone).
     PersonMatteCall salientMatte = {};
 };
 inline constexpr int salientMatteInputSize = 320;
