@@ -391,6 +391,26 @@ TEST(SegmentedPersonMatte, TheSegmentationSeesABoundedWindowAndRedrawsTheOutline
     EXPECT_LT(redrawn.at(650, 500), 0.5f);
 }
 
+TEST(SegmentedPersonMatte, TheSalientRegionHoldingThePersonIsProbableSubject) {
+    // The matte holds the body x 400..600 of 1000 x 1200; the salient matte (the whole photo
+    // on a 100 x 120 grid) holds it with a coat 300..700 beside it. A segmentation that keeps
+    // what it is told shows what the trimap said beside the body.
+    const auto photo = figure(1000, 1200);
+    const auto coarse = rectMatte(100, 120, 40, 20, 60, 100);
+    const ColourSegmentation keepsTheTrimap = [](const Bitmap&, const Trimap& trimap) {
+        return std::optional{trimap};
+    };
+    const auto besideTheBody = [&](const std::optional<Matte>& salient) {
+        const auto redrawn = scaledMatte(
+            segmentedPersonMatte(coarse, photo, keepsTheTrimap, {}, {}, salient), 1000, 1200);
+        return redrawn.at(620, 600);
+    };
+    EXPECT_GE(besideTheBody(rectMatte(100, 120, 30, 20, 70, 100)), 0.5f);
+    EXPECT_LT(besideTheBody(std::nullopt), 0.5f);
+    // A salient region apart from the person is not theirs.
+    EXPECT_LT(besideTheBody(rectMatte(100, 120, 62, 20, 70, 100)), 0.5f);
+}
+
 TEST(SegmentedPersonMatte, TheLimbsOfThePersonsPoseAreSureAndWidenTheWindow) {
     // The matte's window is x 280..720, y 80..1120 of the photo; the pose model looks at the
     // square 1.5 times its longer side around it: 1560 pixels from (-280, -180). The matte
