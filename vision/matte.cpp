@@ -222,4 +222,38 @@ std::vector<std::uint8_t> cutOut(const Bitmap& photo, const Matte& matte) {
     return rgba;
 }
 
+Regions regionsOf(const std::vector<bool>& marked, int w, int h) {
+    Regions regions{std::vector<int>(marked.size(), -1), {}};
+    std::vector<std::size_t> stack;
+    for (std::size_t start = 0; start < marked.size(); ++start) {
+        if (!marked[start] || regions.of[start] >= 0) {
+            continue;
+        }
+        const int id = static_cast<int>(regions.sizes.size());
+        std::size_t size = 0;
+        regions.of[start] = id;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const std::size_t i = stack.back();
+            stack.pop_back();
+            ++size;
+            const int x = static_cast<int>(i % w), y = static_cast<int>(i / w);
+            const int nx[4] = {x - 1, x + 1, x, x};
+            const int ny[4] = {y, y, y - 1, y + 1};
+            for (int k = 0; k < 4; ++k) {
+                if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h) {
+                    continue;
+                }
+                const std::size_t j = static_cast<std::size_t>(ny[k]) * w + nx[k];
+                if (marked[j] && regions.of[j] < 0) {
+                    regions.of[j] = id;
+                    stack.push_back(j);
+                }
+            }
+        }
+        regions.sizes.push_back(size);
+    }
+    return regions;
+}
+
 } // namespace modaro::vision

@@ -56,4 +56,13 @@ inline constexpr float coarseEdgeGain = 3.0f;
 // pixels are (0, 0, 0, 0). The matte has the photo's size.
 std::vector<std::uint8_t> cutOut(const Bitmap& photo, const Matte& matte);
 
+// 4-connected regions of the marked pixels: each pixel's region (-1 for unmarked) and
+// each region's size.
+struct Regions {
+    std::vector<int> of;
+    std::vector<std::size_t> sizes;
+};
+
+Regions regionsOf(const std::vector<bool>& marked, int w, int h);
+
 } // namespace modaro::vision

@@ -172,39 +172,36 @@ std::vector<Step> alignment(const std::vector<std::string>& from,
     return steps;
 }
 
+// Values the reader gives per character that is not white space, laid over the line's
+// characters; `fallback` everywhere when their count does not match.
+template <typename T>
+std::vector<T> overNonSpace(const std::vector<std::string>& points, const std::vector<T>& values,
+                            const T& fallback) {
+    std::vector<T> spread(points.size(), fallback);
+    const auto nonSpace =
+        std::count_if(points.begin(), points.end(), [](const auto& c) { return !isSpace(c); });
+    if (static_cast<std::size_t>(nonSpace) != values.size()) {
+        return spread;
+    }
+    for (std::size_t j = 0, k = 0; j < points.size(); ++j) {
+        if (!isSpace(points[j])) {
+            spread[j] = values[k++];
+        }
+    }
+    return spread;
+}
+
 // Each character's own confidence in the second reading, where the reader gives one per
 // character that is not white space; the line's confidence otherwise.
 std::vector<float> characterConfidences(const std::vector<std::string>& points,
                                         const SecondReader::Reading& second) {
-    std::vector<float> confidences(points.size(), second.confidence);
-    const auto nonSpace =
-        std::count_if(points.begin(), points.end(), [](const auto& c) { return !isSpace(c); });
-    if (static_cast<std::size_t>(nonSpace) != second.characterConfidences.size()) {
-        return confidences;
-    }
-    for (std::size_t j = 0, k = 0; j < points.size(); ++j) {
-        if (!isSpace(points[j])) {
-            confidences[j] = second.characterConfidences[k++];
-        }
-    }
-    return confidences;
+    return overNonSpace(points, second.characterConfidences, second.confidence);
 }
 
 // What the reader weighed beside each character of the second reading (none for spaces).
 std::vector<std::vector<std::string>> characterAlternatives(const std::vector<std::string>& points,
                                                             const SecondReader::Reading& second) {
-    std::vector<std::vector<std::string>> alternatives(points.size());
-    const auto nonSpace =
-        std::count_if(points.begin(), points.end(), [](const auto& c) { return !isSpace(c); });
-    if (static_cast<std::size_t>(nonSpace) != second.alternatives.size()) {
-        return alternatives;
-    }
-    for (std::size_t j = 0, k = 0; j < points.size(); ++j) {
-        if (!isSpace(points[j])) {
-            alternatives[j] = second.alternatives[k++];
-        }
-    }
-    return alternatives;
+    return overNonSpace(points, second.alternatives, std::vector<std::string>{});
 }
 
 // Whether a character starts a name: the first of a run of two to four wide characters.

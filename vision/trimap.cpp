@@ -270,46 +270,25 @@ Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure,
 }
 
 std::vector<bool> salientPersonEvidence(const Matte& salient, const Matte& start) {
-    const int w = salient.width, h = salient.height;
-    if (w != start.width || h != start.height) {
+    if (salient.width != start.width || salient.height != start.height) {
         return {};
     }
     const std::size_t n = salient.values.size();
-    std::vector<bool> evidence(n, false), seen(n, false);
-    std::vector<std::size_t> stack, region;
-    for (std::size_t first = 0; first < n; ++first) {
-        if (seen[first] || salient.values[first] < 0.5f) {
-            continue;
+    std::vector<bool> marked(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        marked[i] = salient.values[i] >= 0.5f;
+    }
+    const auto regions = regionsOf(marked, salient.width, salient.height);
+    // The regions that hold part of the person.
+    std::vector<bool> holdsThePerson(regions.sizes.size(), false);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (regions.of[i] >= 0 && start.values[i] >= 0.5f) {
+            holdsThePerson[static_cast<std::size_t>(regions.of[i])] = true;
         }
-        // One 4-connected region of the salient matte, and whether it holds the person.
-        region.clear();
-        bool holdsThePerson = false;
-        stack.push_back(first);
-        seen[first] = true;
-        while (!stack.empty()) {
-            const std::size_t i = stack.back();
-            stack.pop_back();
-            region.push_back(i);
-            holdsThePerson = holdsThePerson || start.values[i] >= 0.5f;
-            const int x = static_cast<int>(i % w), y = static_cast<int>(i / w);
-            const std::array<std::pair<int, int>, 4> next{
-                {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}}};
-            for (const auto& [nx, ny] : next) {
-                if (nx < 0 || ny < 0 || nx >= w || ny >= h) {
-                    continue;
-                }
-                const std::size_t j = static_cast<std::size_t>(ny) * w + nx;
-                if (!seen[j] && salient.values[j] >= 0.5f) {
-                    seen[j] = true;
-                    stack.push_back(j);
-                }
-            }
-        }
-        if (holdsThePerson) {
-            for (const auto i : region) {
-                evidence[i] = true;
-            }
-        }
+    }
+    std::vector<bool> evidence(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        evidence[i] = regions.of[i] >= 0 && holdsThePerson[static_cast<std::size_t>(regions.of[i])];
     }
     return evidence;
 }
