@@ -12,8 +12,11 @@
 //   vision_stages analyze PHOTO       "analyze" cold, each step's time (its models' loading
 //                                     included), share and the process's peak memory when the
 //                                     step ended
-//   vision_stages salient PHOTO [N]   the salient-object model alone: its session creation,
-//                                     then N runs (1 without it), each with its squeeze
+//   vision_stages salient PHOTO [N] [released]
+//                                     the salient-object model alone: its session creation,
+//                                     then N runs (1 without it), each with its squeeze; with
+//                                     "released", on one thread and its runs' memory given
+//                                     back, as "analyze" runs it
 #include "vision/analyze_command.hpp"
 #include "vision/faces.hpp"
 #include "vision/onnx/detectors.hpp"
@@ -26,6 +29,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vips/vips8>
 
@@ -183,9 +187,13 @@ int analyzeStages(const char* path, const Bitmap& photo, double decodeMs) {
     return 0;
 }
 
-int salientStages(const Bitmap& photo, int runs) {
+int salientStages(const Bitmap& photo, int runs, bool released) {
     auto start = std::chrono::steady_clock::now();
-    Models models;
+    std::map<std::string, SessionChoice> choices;
+    if (released) {
+        choices[salientMatteModel] = {.releaseRunMemory = true, .threads = 1};
+    }
+    Models models(choices);
     models.get(salientMatteModel);
     std::printf("salient model: session creation %.0f ms, peak %.0f MB;", since(start),
                 peakMegabytes());
@@ -259,7 +267,8 @@ int main(int argc, char** argv) {
         return analyzeStages(argv[2], photo, decodeMs);
     }
     if (mode == "salient") {
-        return salientStages(photo, argc > 3 ? std::stoi(argv[3]) : 1);
+        return salientStages(photo, argc > 3 ? std::stoi(argv[3]) : 1,
+                             argc > 4 && std::string(argv[4]) == "released");
     }
     start = std::chrono::steady_clock::now();
     std::vector<std::string> names{faceDetectorModel};
