@@ -93,12 +93,15 @@ AnalysisSteps analysisSteps(const std::filesystem::path& path, const Bitmap& pho
         } catch (const std::exception&) {
             objects.clear();
         }
-        // On an object photo the salient-object model names the thing itself; its colours
-        // against the border stand in when the model sees nothing or cannot run.
+        // On an object photo the salient-object model names the thing itself where the
+        // detector leaves it in doubt; its colours against the border stand in when the
+        // model is not asked, sees nothing or cannot run.
         std::optional<SalientObject> modelSubject;
         std::optional<Box> subject;
         if (objectPhoto) {
-            modelSubject = salientModelSubject(photo, models.models());
+            if (focusInDoubt(objects)) {
+                modelSubject = salientModelSubject(photo, models.models());
+            }
             if (!modelSubject) {
                 const Bitmap grid = warp(photo,
                                          regionTransform(0, 0, photo.width, photo.height,
