@@ -10,7 +10,13 @@
 //   vision_stages hand PHOTO          the hand joints "detail" finds (x y confidence, top-left
 //                                     normalized), to check them against the photo
 //   vision_stages analyze PHOTO       "analyze" cold, each step's time (its models' loading
-//                                     included) and share
+//                                     included), share and the process's peak memory when the
+//                                     step ended
+//   vision_stages salient PHOTO [N] [released]
+//                                     the salient-object model alone: its session creation,
+//                                     then N runs (1 without it), each with its squeeze; with
+//                                     "released", on one thread and its runs' memory given
+//                                     back, as "analyze" runs it
 #include "vision/analyze_command.hpp"
 #include "vision/faces.hpp"
 #include "vision/onnx/detectors.hpp"
@@ -21,7 +27,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vips/vips8>
 
@@ -105,16 +113,36 @@ int detailStages(const char* path) {
     return 0;
 }
 
-// Wraps a step so that each call's time is added to `total`.
+// The process's peak resident memory so far, in megabytes (0 where it cannot be read).
+double peakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024;
+        }
+    }
+    return 0;
+}
+
+struct StepFigures {
+    double ms = 0;
+    double peakAtEnd = 0;
+};
+
+// Wraps a step so that each call's time is added to the step's figures, and the peak
+// memory at its end noted.
 template <typename Result, typename... Args>
-std::function<Result(Args...)> timed(std::function<Result(Args...)> step, double& total) {
-    return [step = std::move(step), &total](Args... args) {
+std::function<Result(Args...)> timed(std::function<Result(Args...)> step, StepFigures& figures) {
+    return [step = std::move(step), &figures](Args... args) {
         const auto start = std::chrono::steady_clock::now();
         struct Add {
             std::chrono::steady_clock::time_point start;
-            double& total;
-            ~Add() { total += since(start); }
-        } add{start, total};
+            StepFigures& figures;
+            ~Add() {
+                figures.ms += since(start);
+                figures.peakAtEnd = peakMegabytes();
+            }
+        } add{start, figures};
         return step(args...);
     };
 }
@@ -123,8 +151,7 @@ int analyzeStages(const char* path, const Bitmap& photo, double decodeMs) {
     const auto start = std::chrono::steady_clock::now();
     AnalysisModels models;
     auto steps = analysisSteps(path, photo, models);
-    double text = 0, faces = 0, bodies = 0, saliency = 0, cardPhoto = 0, cards = 0, rectangles = 0,
-           descriptor = 0, evidence = 0;
+    StepFigures text, faces, bodies, saliency, cardPhoto, cards, rectangles, descriptor, evidence;
     steps.text = timed(steps.text, text);
     steps.faces = timed(steps.faces, faces);
     steps.bodies = timed(steps.bodies, bodies);
@@ -136,22 +163,58 @@ int analyzeStages(const char* path, const Bitmap& photo, double decodeMs) {
     steps.evidence = timed(steps.evidence, evidence);
     const auto result = analyzePhoto(photo, steps);
     const double total = decodeMs + since(start);
-    const std::pair<const char*, double> parts[] = {
-        {"decode", decodeMs},       {"text", text},
+    const StepFigures decode{decodeMs, 0};
+    const std::pair<const char*, const StepFigures&> parts[] = {
+        {"decode", decode},         {"text", text},
         {"faces", faces},           {"objects+pose", bodies},
         {"saliency", saliency},     {"card decode", cardPhoto},
         {"card text", cards},       {"rectangles", rectangles},
         {"descriptor", descriptor}, {"evidence", evidence},
     };
-    // The text step runs beside the face and body steps: their shares overlap.
-    std::printf("analyze %dx%d: total %.0f ms (text beside faces and objects+pose);", photo.width,
-                photo.height, total);
-    for (const auto& [name, ms] : parts) {
-        std::printf(" %s %.0f ms (%.0f%%)", name, ms, 100 * ms / total);
+    // The text step runs beside the other steps: their shares overlap.
+    std::printf("analyze %dx%d: total %.0f ms (text beside the other steps), peak %.0f MB;",
+                photo.width, photo.height, total, peakMegabytes());
+    for (const auto& [name, figures] : parts) {
+        std::printf(" %s %.0f ms (%.0f%%", name, figures.ms, 100 * figures.ms / total);
+        if (figures.peakAtEnd > 0) {
+            std::printf(", peak %.0f MB at its end", figures.peakAtEnd);
+        }
+        std::printf(")");
     }
     std::printf("; %zu lines, %zu faces, %zu bodies, %zu rectangles%s\n", result["text"].size(),
                 result["faces"].size(), result["poses"].size(), result["rectangles"].size(),
                 result.contains("errors") ? ", errors" : "");
+    return 0;
+}
+
+int salientStages(const Bitmap& photo, int runs, bool released) {
+    auto start = std::chrono::steady_clock::now();
+    std::map<std::string, SessionChoice> choices;
+    if (released) {
+        choices[salientMatteModel] = {.releaseRunMemory = true, .threads = 1};
+    }
+    Models models(choices);
+    models.get(salientMatteModel);
+    std::printf("salient model: session creation %.0f ms, peak %.0f MB;", since(start),
+                peakMegabytes());
+    const int n = salientMatteInputSize;
+    for (int i = 0; i < runs; ++i) {
+        start = std::chrono::steady_clock::now();
+        const Bitmap input =
+            warp(photo, regionTransform(0, 0, photo.width, photo.height, n, n), n, n);
+        const double squeezeMs = since(start);
+        start = std::chrono::steady_clock::now();
+        const SaliencyMap matte{n, n, salientMatteModelCall(models)(input)};
+        const double runMs = since(start);
+        std::printf(" squeeze %.0f ms, run %.0f ms, peak %.0f MB;", squeezeMs, runMs,
+                    peakMegabytes());
+        if (const auto subject = salientMatteSubject(matte); subject && i + 1 == runs) {
+            const auto b = box(subject->rect);
+            std::printf(" subject %.2f [%.3f %.3f %.3f %.3f]", subject->confidence, b[0], b[1],
+                        b[2], b[3]);
+        }
+    }
+    std::printf("\n");
     return 0;
 }
 
@@ -161,8 +224,9 @@ int main(int argc, char** argv) {
     // As in ModaroVision: no telemetry files from ONNX Runtime.
     setenv("ORT_DISABLE_TELEMETRY", "1", 1);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: vision_stages "
-                             "decode|decode-vs-vips|faces|pose|objects|detail|analyze PHOTO [N]\n");
+        std::fprintf(stderr,
+                     "usage: vision_stages "
+                     "decode|decode-vs-vips|faces|pose|objects|detail|analyze|salient PHOTO [N]\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -201,6 +265,10 @@ int main(int argc, char** argv) {
     const Bitmap& photo = std::get<Bitmap>(decoded);
     if (mode == "analyze") {
         return analyzeStages(argv[2], photo, decodeMs);
+    }
+    if (mode == "salient") {
+        return salientStages(photo, argc > 3 ? std::stoi(argv[3]) : 1,
+                             argc > 4 && std::string(argv[4]) == "released");
     }
     start = std::chrono::steady_clock::now();
     std::vector<std::string> names{faceDetectorModel};

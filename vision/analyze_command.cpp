@@ -21,6 +21,7 @@ namespace {
 // again at the text commands' size.
 constexpr int detectionSize = 2200;
 constexpr int cardTextSize = 4200;
+constexpr SessionChoice salientFocusSession{.releaseRunMemory = true, .threads = 1};
 
 // The salient-object model's subject of the whole photo (squeezed into its square);
 // nothing when the model cannot run or sees no subject.
@@ -42,7 +43,12 @@ std::optional<SalientObject> salientModelSubject(const Bitmap& photo, Models& mo
 
 } // namespace
 
-AnalysisModels::AnalysisModels() : textRuntime_(std::make_unique<OnnxRuntime>()) {
+AnalysisModels::AnalysisModels()
+    // The salient-object model runs once, on object photos only, beside the text step: its
+    // large tensors are given back rather than kept to the end of the run, and it leaves
+    // the other core to the text step.
+    : models_({{salientMatteModel, salientFocusSession}}),
+      textRuntime_(std::make_unique<OnnxRuntime>()) {
     const auto load = [runtime = textRuntime_.get()] {
         auto loaded = OnnxTextModels::load(*runtime);
         if (auto* problem = std::get_if<std::string>(&loaded)) {
@@ -87,12 +93,15 @@ AnalysisSteps analysisSteps(const std::filesystem::path& path, const Bitmap& pho
         } catch (const std::exception&) {
             objects.clear();
         }
-        // On an object photo the salient-object model names the thing itself; its colours
-        // against the border stand in when the model sees nothing or cannot run.
+        // On an object photo the salient-object model names the thing itself where the
+        // detector leaves it in doubt; its colours against the border stand in when the
+        // model is not asked, sees nothing or cannot run.
         std::optional<SalientObject> modelSubject;
         std::optional<Box> subject;
         if (objectPhoto) {
-            modelSubject = salientModelSubject(photo, models.models());
+            if (focusInDoubt(objects)) {
+                modelSubject = salientModelSubject(photo, models.models());
+            }
             if (!modelSubject) {
                 const Bitmap grid = warp(photo,
                                          regionTransform(0, 0, photo.width, photo.height,

@@ -88,9 +88,10 @@ bool evidenceSkipped(const std::vector<DetectorRect>& faces, const std::vector<J
 }
 
 nlohmann::json analyzePhoto(const Bitmap& photo, const AnalysisSteps& steps) {
-    // The text step shares nothing with the face and body steps: it runs beside them, which
-    // on two cores takes about a third off a cold analysis (model loading is mostly one
-    // thread's work).
+    // The text step shares nothing with the other steps: it runs beside them, which on two
+    // cores takes about a third off a cold analysis (model loading is mostly one thread's
+    // work). Only the reading of held cards waits for it, since it runs where the whole
+    // photo had no text.
     auto pendingText = startedBeside(steps.text);
 
     std::optional<std::string> faceError, bodyError, textError;
@@ -108,6 +109,22 @@ nlohmann::json analyzePhoto(const Bitmap& photo, const AnalysisSteps& steps) {
         bodyError = error.what();
         poses.clear();
     }
+
+    const bool readsCards = cardRegionCondition(faces, poses);
+    std::optional<Box> focusBox;
+    if (!readsCards) {
+        focusBox = focus(steps, faces.empty() && poses.empty());
+    }
+    const auto rectangles = heldCardRectangles(faces, poses, steps.rectangles);
+    std::optional<std::vector<float>> descriptor;
+    if (!faces.empty()) {
+        descriptor = faceDescriptor(steps, faces.front());
+    }
+    std::optional<nlohmann::json> found;
+    if (!evidenceSkipped(faces, poses)) {
+        found = evidence(steps);
+    }
+
     std::vector<TextLine> text;
     try {
         text = pendingText.get();
@@ -121,15 +138,9 @@ nlohmann::json analyzePhoto(const Bitmap& photo, const AnalysisSteps& steps) {
             errors.push_back(**error);
         }
     }
-
-    std::optional<Box> focusBox;
-    if (cardRegionCondition(faces, poses)) {
+    if (readsCards) {
         readHeldCardText(photo, steps, faces, poses, text);
-    } else {
-        focusBox = focus(steps, faces.empty() && poses.empty());
     }
-
-    const auto rectangles = heldCardRectangles(faces, poses, steps.rectangles);
 
     std::vector<Box> faceBoxes;
     for (const auto& face : faces) {
@@ -139,20 +150,16 @@ nlohmann::json analyzePhoto(const Bitmap& photo, const AnalysisSteps& steps) {
                              {"faces", boxList(faceBoxes)},
                              {"poses", jointMapList(poses)},
                              {"rectangles", boxList(rectangles)}};
-    if (!faces.empty()) {
-        if (auto vector = faceDescriptor(steps, faces.front())) {
-            result["face_descriptor"] = *vector;
-        }
+    if (descriptor) {
+        result["face_descriptor"] = *descriptor;
     }
     if (focusBox) {
         result["focus"] = *focusBox;
     }
-    if (!evidenceSkipped(faces, poses)) {
-        if (auto found = evidence(steps)) {
-            for (const char* key : {"accessory_labels", "close_hand"}) {
-                if (found->contains(key)) {
-                    result[key] = (*found)[key];
-                }
+    if (found) {
+        for (const char* key : {"accessory_labels", "close_hand"}) {
+            if (found->contains(key)) {
+                result[key] = (*found)[key];
             }
         }
     }

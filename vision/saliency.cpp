@@ -250,6 +250,21 @@ std::optional<SalientObject> salientMatteSubject(const SaliencyMap& matte) {
                          detectorRectFromTopLeft(b[0], b[1], b[2], b[3])};
 }
 
+bool focusInDoubt(const std::vector<DetectedObject>& objects) {
+    const auto surest =
+        std::max_element(objects.begin(), objects.end(),
+                         [](const auto& a, const auto& b) { return a.confidence < b.confidence; });
+    if (surest == objects.end() || surest->confidence < sureObjectConfidence) {
+        return true;
+    }
+    for (auto other = objects.begin(); other != objects.end(); ++other) {
+        if (other != surest && !covered(other->box, {*surest})) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<SalientObject> salientObjects(const std::vector<DetectedObject>& objects,
                                           const SaliencyMap& map,
                                           const std::optional<Box>& subject) {

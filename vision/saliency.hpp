@@ -57,6 +57,15 @@ std::optional<Box> subjectAgainstBorder(const SaliencyMap& contrast);
 // model sees the whole. Nothing when the matte marks no such region.
 std::optional<SalientObject> salientMatteSubject(const SaliencyMap& matte);
 
+// Whether the detector's finds leave an object photo's focus in doubt, so that the
+// salient-object model is asked what the photo is of: no find at sureObjectConfidence or
+// above, or another find that the surest does not cover (60 % of the smaller box in
+// common). A detector can be sure of a part of the thing (a motorcycle's seat as footwear,
+// 0.58) or see several things; one sure find holding every other is the focus without the
+// model's second or so of work.
+inline constexpr float sureObjectConfidence = 0.7f;
+bool focusInDoubt(const std::vector<DetectedObject>& objects);
+
 // The photo's salient objects: first every object the detector found (its order), each with
 // the mean of its detector confidence and its attention; then the salient blobs of the map
 // that no detected object already covers, and the subject against the border when there is

@@ -9,8 +9,9 @@ namespace modaro::vision {
 namespace {
 
 std::variant<OnnxModel, std::string> loadCheckedModel(OnnxRuntime& runtime,
-                                                      const std::filesystem::path& file) {
-    auto loaded = OnnxModel::load(runtime, file);
+                                                      const std::filesystem::path& file,
+                                                      const SessionChoice& choice = {}) {
+    auto loaded = OnnxModel::load(runtime, file, choice);
     if (auto* error = std::get_if<std::string>(&loaded)) {
         return modelProblem(file, "无法加载（" + *error + "）");
     }
@@ -26,6 +27,8 @@ std::variant<OnnxModel, std::string> loadModel(OnnxRuntime& runtime, const std::
     }
     return loadCheckedModel(runtime, loadableModelFile(folder, name));
 }
+
+Models::Models(std::map<std::string, SessionChoice> choices) : choices_(std::move(choices)) {}
 
 std::optional<std::string> Models::check(const std::vector<std::string>& names) {
     const auto folder = modelsFolder();
@@ -50,7 +53,9 @@ const OnnxModel& Models::get(const std::string& name) {
     if (!runtime_) {
         runtime_ = std::make_unique<OnnxRuntime>();
     }
-    auto model = loadCheckedModel(*runtime_, loadableModelFile(modelsFolder(), name));
+    const auto choice = choices_.find(name);
+    auto model = loadCheckedModel(*runtime_, loadableModelFile(modelsFolder(), name),
+                                  choice != choices_.end() ? choice->second : SessionChoice{});
     if (auto* problem = std::get_if<std::string>(&model)) {
         throw ModelUnavailable(*problem);
     }

@@ -44,6 +44,8 @@ struct ModelUnavailable : std::runtime_error {
 // the rest of the run.
 class Models {
 public:
+    // Each model named in `choices` loads with its choice, every other with the defaults.
+    explicit Models(std::map<std::string, SessionChoice> choices = {});
     // The problem text of the first file that is missing or damaged, or nothing. A file
     // found sound is not read again when its model loads.
     std::optional<std::string> check(const std::vector<std::string>& names);
@@ -55,6 +57,7 @@ public:
 
 private:
     std::unique_ptr<OnnxRuntime> runtime_;
+    std::map<std::string, SessionChoice> choices_;
     std::set<std::string> checked_;
     std::map<std::string, OnnxModel> loaded_;
     std::map<std::string, std::vector<std::string>> texts_;

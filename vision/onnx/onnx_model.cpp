@@ -79,17 +79,22 @@ OnnxModel& OnnxModel::operator=(OnnxModel&&) noexcept = default;
 OnnxModel::~OnnxModel() = default;
 
 std::variant<OnnxModel, std::string> OnnxModel::load(OnnxRuntime& runtime,
-                                                     const std::filesystem::path& file) {
+                                                     const std::filesystem::path& file,
+                                                     const SessionChoice& choice) {
     try {
         Ort::SessionOptions options;
         // The CPU execution provider is the default and the only one registered.
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        options.SetIntraOpNumThreads(static_cast<int>(std::min(cores, 4u)));
+        options.SetIntraOpNumThreads(choice.threads > 0 ? choice.threads
+                                                        : static_cast<int>(std::min(cores, 4u)));
         options.SetInterOpNumThreads(1);
         options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
         // Spinning worker threads cost about a quarter more CPU per text reading and take
         // cores from other processes on a busy machine, for no measurable gain in time.
         options.AddConfigEntry("session.intra_op.allow_spinning", "0");
+        if (choice.releaseRunMemory) {
+            options.DisableCpuMemArena();
+        }
         if (file.extension() != preparedModelSuffix) {
             return OnnxModel(std::make_unique<Ort::Session>(runtime.env(), file.c_str(), options));
         }

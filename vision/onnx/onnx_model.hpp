@@ -41,14 +41,25 @@ private:
 
 class MappedModelFile;
 
+// How a session runs. By default it keeps its runs' intermediate tensors in ONNX Runtime's
+// arena, which the next run reuses and which is never given back, and spreads each run over
+// up to four cores. A model run once in a command, beside other work, whose tensors are
+// large (the salient-object model's at 320 x 320 grow the arena by about 200 MB) rather
+// frees them after the run and keeps to one thread.
+struct SessionChoice {
+    bool releaseRunMemory = false;
+    // 0: one per core, at most four.
+    int threads = 0;
+};
+
 // One loaded model. Runs throw Ort::Exception on failure; commands turn that into their
 // failure description.
 class OnnxModel {
 public:
     // Loads the model file (an ONNX model, or one in ONNX Runtime's own format when its name
     // ends in preparedModelSuffix); on failure gives ONNX Runtime's description.
-    static std::variant<OnnxModel, std::string> load(OnnxRuntime& runtime,
-                                                     const std::filesystem::path& file);
+    static std::variant<OnnxModel, std::string>
+    load(OnnxRuntime& runtime, const std::filesystem::path& file, const SessionChoice& choice = {});
     OnnxModel(OnnxModel&&) noexcept;
     OnnxModel& operator=(OnnxModel&&) noexcept;
     ~OnnxModel();

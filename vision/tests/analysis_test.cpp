@@ -1,6 +1,8 @@
 #include "vision/held_cards.hpp"
 #include "vision/photo_analysis.hpp"
 
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -324,6 +326,52 @@ FakeSteps fullLengthWithCard() {
                          {"rightWrist", {0.55, 0.45, 0.9}}})};
     fake.salient = {{0.9f, detectorRectFromTopLeft(0, 0, 1, 1)}};
     return fake;
+}
+
+// The text step takes longest: the focus, rectangles, descriptor and evidence steps run
+// while it is still at work, not after it. Held cards are read only once it has found no
+// text, so their reading waits for it.
+TEST(Analysis, StepsThatNeedNoTextRunWhileTheTextStepWorks) {
+    FakeSteps fake;
+    fake.faces = {faceAt(0.5, 0.7, 0.05)};
+    fake.salient = {{0.7f, detectorRectFromTopLeft(0.2, 0.3, 0.4, 0.5)}};
+    auto steps = fake.steps();
+    std::promise<void> evidenceGathered;
+    auto evidenceStep = steps.evidence;
+    steps.evidence = [&] {
+        auto found = evidenceStep();
+        evidenceGathered.set_value();
+        return found;
+    };
+    // Bounded, so that steps run in the wrong order fail the test rather than hang it.
+    bool othersRanFirst = false;
+    auto textStep = steps.text;
+    steps.text = [&, gathered = evidenceGathered.get_future().share()] {
+        othersRanFirst = gathered.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        return textStep();
+    };
+    const auto result = analyzePhoto(blankPhoto(220, 147), steps);
+    EXPECT_TRUE(othersRanFirst);
+    EXPECT_EQ(fake.saliencyCalls, 1);
+    EXPECT_EQ(fake.descriptorFaces.size(), 1u);
+    EXPECT_TRUE(result.contains("focus"));
+    EXPECT_TRUE(result.contains("face_descriptor"));
+    EXPECT_TRUE(result.contains("accessory_labels"));
+
+    auto card = fullLengthWithCard();
+    auto cardSteps = card.steps();
+    bool textDone = false, cardReadAfterText = false;
+    cardSteps.text = [&] {
+        textDone = true;
+        return std::vector<TextLine>{};
+    };
+    auto crop = cardSteps.recognizeCrop;
+    cardSteps.recognizeCrop = [&](const Bitmap& picture) {
+        cardReadAfterText = textDone;
+        return crop(picture);
+    };
+    analyzePhoto(blankPhoto(220, 147), cardSteps);
+    EXPECT_TRUE(cardReadAfterText);
 }
 
 TEST(HeldCardRegions, WristsBelowTheNeckThenTheBottomBand) {

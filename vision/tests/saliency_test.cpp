@@ -172,6 +172,35 @@ Quad square(double left, double top, double side) {
     return {{{left, top}, {left + side, top}, {left + side, top + side}, {left, top + side}}};
 }
 
+TEST(Saliency, TheDetectorLeavesTheFocusInDoubtUnlessOneSureFindHoldsTheOthers) {
+    // Finds as the detector gave them on package photos: the motorcycle's seat taken for
+    // footwear, three overlapping boxes on the coffee cup, the cat filling the frame.
+    const DetectedObject seat{"Footwear", 0.58f, Box{0.183, 0.316, 0.294, 0.178}};
+    const DetectedObject cat{"Cat", 0.85f, Box{0.007, 0.002, 0.933, 0.997}};
+    const DetectedObject cup{"Coffee cup", 0.72f, Box{0.289, 0.056, 0.411, 0.749}};
+    const DetectedObject cupRight{"Coffee cup", 0.41f, Box{0.507, 0.022, 0.368, 0.469}};
+    const DetectedObject collar{"Clothing", 0.35f, Box{0.3, 0.6, 0.2, 0.1}};
+    const DetectedObject sureElsewhere{"Dog", 0.9f, Box{0.75, 0.8, 0.2, 0.15}};
+    struct Case {
+        const char* what;
+        std::vector<DetectedObject> objects;
+        bool inDoubt;
+    };
+    const std::vector<Case> cases{
+        {"no find", {}, true},
+        {"an unsure find of a part", {seat}, true},
+        {"just under sure", {{"Cat", sureObjectConfidence - 0.01f, cat.box}}, true},
+        {"one sure find", {cat}, false},
+        {"at the sure confidence", {{"Cat", sureObjectConfidence, cat.box}}, false},
+        {"a sure find holding a smaller one", {collar, cat}, false},
+        {"a sure find beside another it does not hold", {cup, cupRight}, true},
+        {"two sure finds apart", {cup, sureElsewhere}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(focusInDoubt(c.objects), c.inDoubt) << c.what;
+    }
+}
+
 TEST(Rectangles, CardShapeLimits) {
     struct Case {
         const char* what;
