@@ -626,6 +626,27 @@ std::optional<Matte> salientMatteOf(const Bitmap& photo, const PersonMatteCall& 
     return salient;
 }
 
+// Subject mode's salient matte: the whole photo's, or, where its subject runs into the
+// frame, the photo's part of the view framed in grey (unless that view took the frame for
+// the subject).
+std::optional<Matte> salientSubjectMatte(const Bitmap& photo, const PersonMatteCall& model) {
+    auto whole = salientMatteOf(photo, model);
+    if (!whole || !touchesTheFrame(*whole)) {
+        return whole;
+    }
+    const int n = salientMatteInputSize;
+    Matte framed(n, n);
+    framed.values = model(framedInGrey(photo, n));
+    if (framed.values.size() != static_cast<std::size_t>(n) * n) {
+        return whole;
+    }
+    auto unframed = unframedMatte(framed);
+    if (fillsTheFrame(unframed)) {
+        return whole;
+    }
+    return unframed;
+}
+
 // The subject of a photo without a plain backdrop that the salient matte missed, re-drawn
 // by colour at the segmentation's size from the detector's objects; nothing when the
 // segmentation cannot decide.
@@ -649,7 +670,7 @@ std::variant<Matte, PhotoVisionError> subjectMatte(const Bitmap& photo, CutoutMo
     CutoutSteps steps;
     auto coarse = coarseMatte(photo, mode, models, &steps, stepDone);
     if (steps.startsFromSalientMatte) {
-        const auto salient = salientMatteOf(photo, models.salientMatte);
+        const auto salient = salientSubjectMatte(photo, models.salientMatte);
         if (stepDone) {
             stepDone("salient matte");
         }

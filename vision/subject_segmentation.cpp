@@ -1,6 +1,7 @@
 #include "vision/subject_segmentation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace modaro::vision {
@@ -105,6 +106,88 @@ bool keepsTheBackground(const Matte& answer, const Matte& salient) {
         return false; // the model cannot judge a photo it takes for all one thing
     }
     return backgroundKept / background > subjectKept / subject;
+}
+
+namespace {
+
+// Per side (top, bottom, left, right), the share of its band of frameBand pixels that the
+// matte marks as subject.
+std::array<double, 4> sideContact(const Matte& matte) {
+    std::array<double, 4> share{};
+    if (matte.values.empty()) {
+        return share;
+    }
+    const int bandX = std::min(frameBand, matte.width), bandY = std::min(frameBand, matte.height);
+    const auto marked = [&](int x0, int x1, int y0, int y1) {
+        std::size_t kept = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                kept += matte.at(x, y) >= 0.5f;
+            }
+        }
+        return static_cast<double>(kept) / (static_cast<double>(x1 - x0) * (y1 - y0));
+    };
+    share[0] = marked(0, matte.width, 0, bandY);
+    share[1] = marked(0, matte.width, matte.height - bandY, matte.height);
+    share[2] = marked(0, bandX, 0, matte.height);
+    share[3] = marked(matte.width - bandX, matte.width, 0, matte.height);
+    return share;
+}
+
+} // namespace
+
+bool touchesTheFrame(const Matte& salient) {
+    const auto share = sideContact(salient);
+    return std::any_of(share.begin(), share.end(), [](double s) { return s >= frameContact; });
+}
+
+bool fillsTheFrame(const Matte& salient) {
+    const auto share = sideContact(salient);
+    return !salient.values.empty() &&
+           std::all_of(share.begin(), share.end(), [](double s) { return s >= frameContact; });
+}
+
+Bitmap framedInGrey(const Bitmap& photo, int side) {
+    const double left = -framePadding * photo.width, top = -framePadding * photo.height;
+    const double width = photo.width * (1 + 2 * framePadding);
+    const double height = photo.height * (1 + 2 * framePadding);
+    Bitmap framed = warp(photo, regionTransform(left, top, width, height, side, side), side, side);
+    for (int y = 0; y < side; ++y) {
+        const double v = top + (y + 0.5) * height / side;
+        for (int x = 0; x < side; ++x) {
+            const double u = left + (x + 0.5) * width / side;
+            if (u < 0 || v < 0 || u >= photo.width || v >= photo.height) {
+                auto* pixel = &framed.rgb[(static_cast<std::size_t>(y) * side + x) * 3];
+                std::fill(pixel, pixel + 3, frameGrey);
+            }
+        }
+    }
+    return framed;
+}
+
+Matte unframedMatte(const Matte& framed) {
+    // The photo spans framePadding / (1 + 2 framePadding) .. the same from the far side of the
+    // view on each axis; bilinear between the view's pixel centres.
+    Matte out(framed.width, framed.height);
+    const double whole = 1 + 2 * framePadding;
+    const auto source = [&](int i, int size) {
+        const double position = (framePadding + (i + 0.5) / size) / whole * size - 0.5;
+        return std::clamp(position, 0.0, static_cast<double>(size - 1));
+    };
+    for (int y = 0; y < out.height; ++y) {
+        const double sy = source(y, framed.height);
+        const int y0 = static_cast<int>(sy), y1 = std::min(y0 + 1, framed.height - 1);
+        const auto fy = static_cast<float>(sy - y0);
+        for (int x = 0; x < out.width; ++x) {
+            const double sx = source(x, framed.width);
+            const int x0 = static_cast<int>(sx), x1 = std::min(x0 + 1, framed.width - 1);
+            const auto fx = static_cast<float>(sx - x0);
+            const float upper = framed.at(x0, y0) * (1 - fx) + framed.at(x1, y0) * fx;
+            const float lower = framed.at(x0, y1) * (1 - fx) + framed.at(x1, y1) * fx;
+            out.at(x, y) = upper * (1 - fy) + lower * fy;
+        }
+    }
+    return out;
 }
 
 Matte subjectRegions(const Trimap& decided) {

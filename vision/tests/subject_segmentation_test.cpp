@@ -193,6 +193,76 @@ TEST(KeepsTheBackground, AnAnswerIsJudgedByTheSalientMatte) {
     EXPECT_FALSE(keepsTheBackground(matteFrom({"##..", "##.."}), matteFrom({"....", "...."})));
 }
 
+TEST(FrameContact, SubjectsThatRunIntoTheFrameAndOnesThatFillIt) {
+    struct Case {
+        const char* name;
+        int x0, y0, x1, y1; // the subject's rectangle on a 40 x 40 matte
+        bool touches;
+        bool fills;
+    };
+    const std::vector<Case> cases = {
+        {"in the middle", 10, 10, 30, 30, false, false},
+        {"runs into the left side", 0, 5, 20, 35, true, false},
+        {"grazes a side", 0, 18, 20, 24, false, false},
+        {"a face cut by three sides", 0, 0, 30, 40, true, false},
+        {"the whole picture", 0, 0, 40, 40, true, true},
+        {"all but a frame of the band's width", frameBand, frameBand, 40 - frameBand,
+         40 - frameBand, false, false},
+    };
+    for (const auto& c : cases) {
+        Matte matte(40, 40);
+        for (int y = c.y0; y < c.y1; ++y) {
+            for (int x = c.x0; x < c.x1; ++x) {
+                matte.at(x, y) = 0.9f;
+            }
+        }
+        EXPECT_EQ(touchesTheFrame(matte), c.touches) << c.name;
+        EXPECT_EQ(fillsTheFrame(matte), c.fills) << c.name;
+    }
+    EXPECT_FALSE(touchesTheFrame(Matte{}));
+    EXPECT_FALSE(fillsTheFrame(Matte{}));
+}
+
+TEST(FramedInGrey, ThePhotoInsideAGreyFrameAndBackOut) {
+    // A 10 x 10 red photo in a 12 x 12 view: the frame is a tenth of the photo on each side,
+    // one view pixel here.
+    Bitmap photo{10, 10, std::vector<std::uint8_t>(300, 0)};
+    for (std::size_t i = 0; i < photo.rgb.size(); i += 3) {
+        photo.rgb[i] = 200;
+    }
+    const auto framed = framedInGrey(photo, 12);
+    ASSERT_EQ(framed.width, 12);
+    ASSERT_EQ(framed.height, 12);
+    for (const auto& [x, y] : {std::pair{0, 0}, {11, 5}, {5, 0}, {5, 11}}) {
+        EXPECT_EQ(framed.at(x, y, 0), frameGrey) << x << "," << y;
+        EXPECT_EQ(framed.at(x, y, 1), frameGrey) << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{1, 1}, {10, 10}, {6, 6}}) {
+        EXPECT_EQ(framed.at(x, y, 0), 200) << x << "," << y;
+        EXPECT_EQ(framed.at(x, y, 1), 0) << x << "," << y;
+    }
+
+    // The view's matte marks the photo's left half: its photo part, stretched back over
+    // the whole square, marks the left half of it and nothing of the frame.
+    Matte view(12, 12);
+    for (int y = 1; y <= 10; ++y) {
+        for (int x = 1; x <= 5; ++x) {
+            view.at(x, y) = 1.0f;
+        }
+    }
+    const auto unframed = unframedMatte(view);
+    ASSERT_EQ(unframed.width, 12);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            if (x < 6) {
+                EXPECT_GT(unframed.at(x, y), 0.8f) << x << "," << y;
+            } else {
+                EXPECT_LT(unframed.at(x, y), 0.2f) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(SoftenedOutline, TwoValuedEdgeBecomesARamp) {
     const auto hard = matteFrom({"....####", "....####", "....####"});
     const auto soft = softenedOutline(hard, 1);
