@@ -626,12 +626,28 @@ std::optional<Matte> salientMatteOf(const Bitmap& photo, const PersonMatteCall& 
     return salient;
 }
 
-// Subject mode's salient matte: the whole photo's, or, where its subject runs into the
-// frame, the photo's part of the view framed in grey (unless that view took the frame for
-// the subject).
+// Subject mode's salient matte: the whole photo's, with a closer look at a small subject,
+// or, where its subject runs into the frame, the photo's part of the view framed in grey
+// (unless that view took the frame for the subject).
 std::optional<Matte> salientSubjectMatte(const Bitmap& photo, const PersonMatteCall& model) {
     auto whole = salientMatteOf(photo, model);
-    if (!whole || !touchesTheFrame(*whole)) {
+    if (!whole) {
+        return whole;
+    }
+    if (const auto box = closerLook(*whole)) {
+        const int n = salientMatteInputSize;
+        const double w = photo.width, h = photo.height;
+        Matte closer(n, n);
+        closer.values = model(
+            warp(photo,
+                 regionTransform((*box)[0] * w, (*box)[1] * h, (*box)[2] * w, (*box)[3] * h, n, n),
+                 n, n));
+        if (closer.values.size() != static_cast<std::size_t>(n) * n) {
+            return whole;
+        }
+        return withCloserLook(*whole, closer, *box, photo.width, photo.height);
+    }
+    if (!touchesTheFrame(*whole)) {
         return whole;
     }
     const int n = salientMatteInputSize;

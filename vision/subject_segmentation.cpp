@@ -165,26 +165,83 @@ Bitmap framedInGrey(const Bitmap& photo, int side) {
     return framed;
 }
 
+namespace {
+
+// The matte's value at (x, y) in its pixel units (pixel centres at whole numbers), bilinear
+// between the centres, positions beyond the outermost centres taking the edge's value.
+float bilinearAt(const Matte& matte, double x, double y) {
+    x = std::clamp(x, 0.0, static_cast<double>(matte.width - 1));
+    y = std::clamp(y, 0.0, static_cast<double>(matte.height - 1));
+    const int x0 = static_cast<int>(x), x1 = std::min(x0 + 1, matte.width - 1);
+    const int y0 = static_cast<int>(y), y1 = std::min(y0 + 1, matte.height - 1);
+    const auto fx = static_cast<float>(x - x0), fy = static_cast<float>(y - y0);
+    const float upper = matte.at(x0, y0) * (1 - fx) + matte.at(x1, y0) * fx;
+    const float lower = matte.at(x0, y1) * (1 - fx) + matte.at(x1, y1) * fx;
+    return upper * (1 - fy) + lower * fy;
+}
+
+} // namespace
+
 Matte unframedMatte(const Matte& framed) {
     // The photo spans framePadding / (1 + 2 framePadding) .. the same from the far side of the
-    // view on each axis; bilinear between the view's pixel centres.
+    // view on each axis.
     Matte out(framed.width, framed.height);
     const double whole = 1 + 2 * framePadding;
     const auto source = [&](int i, int size) {
-        const double position = (framePadding + (i + 0.5) / size) / whole * size - 0.5;
-        return std::clamp(position, 0.0, static_cast<double>(size - 1));
+        return (framePadding + (i + 0.5) / size) / whole * size - 0.5;
     };
     for (int y = 0; y < out.height; ++y) {
-        const double sy = source(y, framed.height);
-        const int y0 = static_cast<int>(sy), y1 = std::min(y0 + 1, framed.height - 1);
-        const auto fy = static_cast<float>(sy - y0);
         for (int x = 0; x < out.width; ++x) {
-            const double sx = source(x, framed.width);
-            const int x0 = static_cast<int>(sx), x1 = std::min(x0 + 1, framed.width - 1);
-            const auto fx = static_cast<float>(sx - x0);
-            const float upper = framed.at(x0, y0) * (1 - fx) + framed.at(x1, y0) * fx;
-            const float lower = framed.at(x0, y1) * (1 - fx) + framed.at(x1, y1) * fx;
-            out.at(x, y) = upper * (1 - fy) + lower * fy;
+            out.at(x, y) = bilinearAt(framed, source(x, framed.width), source(y, framed.height));
+        }
+    }
+    return out;
+}
+
+std::optional<Box> closerLook(const Matte& salient) {
+    int left = salient.width, top = salient.height, right = -1, bottom = -1;
+    for (int y = 0; y < salient.height; ++y) {
+        for (int x = 0; x < salient.width; ++x) {
+            if (salient.at(x, y) >= 0.5f) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
+    }
+    if (right < 0) {
+        return std::nullopt;
+    }
+    const double w = static_cast<double>(right - left) / salient.width;
+    const double h = static_cast<double>(bottom - top) / salient.height;
+    const double x0 = std::max(0.0, static_cast<double>(left) / salient.width - zoomMargin * w);
+    const double y0 = std::max(0.0, static_cast<double>(top) / salient.height - zoomMargin * h);
+    const double x1 = std::min(1.0, static_cast<double>(right) / salient.width + zoomMargin * w);
+    const double y1 = std::min(1.0, static_cast<double>(bottom) / salient.height + zoomMargin * h);
+    if ((x1 - x0) * (y1 - y0) > zoomedShare) {
+        return std::nullopt;
+    }
+    return Box{x0, y0, x1 - x0, y1 - y0};
+}
+
+Matte withCloserLook(const Matte& whole, const Matte& closer, const Box& box, int maxWidth,
+                     int maxHeight) {
+    const int w = std::clamp(static_cast<int>(std::lround(closer.width / box[2])), whole.width,
+                             std::max(whole.width, maxWidth));
+    const int h = std::clamp(static_cast<int>(std::lround(closer.height / box[3])), whole.height,
+                             std::max(whole.height, maxHeight));
+    Matte out = scaledMatte(whole, w, h);
+    for (int y = 0; y < h; ++y) {
+        const double v = ((y + 0.5) / h - box[1]) / box[3];
+        if (v < 0 || v >= 1) {
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            const double u = ((x + 0.5) / w - box[0]) / box[2];
+            if (u >= 0 && u < 1) {
+                out.at(x, y) = bilinearAt(closer, u * closer.width - 0.5, v * closer.height - 0.5);
+            }
         }
     }
     return out;

@@ -64,6 +64,19 @@ Bitmap framedInGrey(const Bitmap& photo, int side);
 // The photo's part of the framed view's matte, side x side (the framed view's size).
 Matte unframedMatte(const Matte& framed);
 
+// A small subject is seen by the model at a few dozen of its pixels: thin parts (a rocket's
+// nose, its fins) come out soft or lost. When the box around the salient matte's subject,
+// grown by zoomMargin of its size on each side, covers at most zoomedShare of the photo, the
+// model looks again at that box alone (`closerLook`, normalised, or nothing), and the matte
+// takes that closer view there at its finer resolution (`withCloserLook`: the whole photo's
+// matte stretched so that the box holds the closer view's pixels, at most
+// maxWidth x maxHeight, the closer view in the box).
+inline constexpr double zoomMargin = 0.15;
+inline constexpr double zoomedShare = 0.5;
+std::optional<Box> closerLook(const Matte& salient);
+Matte withCloserLook(const Matte& whole, const Matte& closer, const Box& box, int maxWidth,
+                     int maxHeight);
+
 // The segmentation's answer as a matte: the regions (4-connected) of subject labels at least
 // keptRegionShare the size of the largest, so specks of the background's colour that the
 // segmentation let in are dropped while a second object of the photo is kept.

@@ -263,6 +263,64 @@ TEST(FramedInGrey, ThePhotoInsideAGreyFrameAndBackOut) {
     }
 }
 
+TEST(CloserLook, OnlyASmallSubjectIsLookedAtAgain) {
+    struct Case {
+        const char* name;
+        int x0, y0, x1, y1; // the subject's rectangle on a 100 x 100 matte
+        std::optional<Box> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a small subject: its box grown by the margin", 40, 20, 60, 60,
+         Box{0.37, 0.14, 0.26, 0.52}},
+        {"grown beyond the photo's edge: cut there", 0, 0, 20, 20, Box{0.0, 0.0, 0.23, 0.23}},
+        {"a large subject", 10, 10, 80, 80, std::nullopt},
+        {"a long thin one across the photo", 0, 45, 100, 55, Box{0.0, 0.435, 1.0, 0.13}},
+        {"nothing marked", 0, 0, 0, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Matte matte(100, 100);
+        for (int y = c.y0; y < c.y1; ++y) {
+            for (int x = c.x0; x < c.x1; ++x) {
+                matte.at(x, y) = 1.0f;
+            }
+        }
+        const auto box = closerLook(matte);
+        ASSERT_EQ(box.has_value(), c.expected.has_value()) << c.name;
+        if (box) {
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_NEAR((*box)[k], (*c.expected)[k], 1e-9) << c.name << " " << k;
+            }
+        }
+    }
+}
+
+TEST(CloserLook, TheCloserViewTakesItsBoxAtItsFinerResolution) {
+    // The whole photo's matte says nothing; the closer view of the box in the middle quarter
+    // marks its left half.
+    const Matte whole(10, 10, 0.0f);
+    Matte closer(10, 10);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            closer.at(x, y) = 1.0f;
+        }
+    }
+    const Box box{0.25, 0.25, 0.5, 0.5};
+    const auto matte = withCloserLook(whole, closer, box, 100, 100);
+    ASSERT_EQ(matte.width, 20);
+    ASSERT_EQ(matte.height, 20);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const bool inBox = x >= 5 && x < 15 && y >= 5 && y < 15;
+            const bool marked = inBox && x < 10;
+            EXPECT_EQ(matte.at(x, y) >= 0.5f, marked) << x << "," << y;
+        }
+    }
+    // Never larger than the photo.
+    const auto small = withCloserLook(whole, closer, box, 12, 15);
+    EXPECT_EQ(small.width, 12);
+    EXPECT_EQ(small.height, 15);
+}
+
 TEST(SoftenedOutline, TwoValuedEdgeBecomesARamp) {
     const auto hard = matteFrom({"....####", "....####", "....####"});
     const auto soft = softenedOutline(hard, 1);
