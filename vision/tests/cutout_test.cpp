@@ -650,6 +650,14 @@ void paint(Bitmap& photo, const Rect& r) {
     }
 }
 
+// A busy photo without people with the red thing on it; the person matte finds nobody.
+Scene sceneOfAThing(int w, int h, const Rect& thing) {
+    Scene scene{sceneWith(w, h, {}, true), {}, {}};
+    paint(scene.photo, thing);
+    scene.matteFindsNothing = true;
+    return scene;
+}
+
 // A salient-object matte that marks the red pixels of whatever view it is shown, counting
 // its calls; or, where `takesTheFrame` and the view is framed in grey, the whole picture
 // inside the frame.
@@ -685,9 +693,7 @@ TEST(SubjectMatte, TheSalientMatteLeadsAndJudgesTheSegmentation) {
         {"an answer that keeps the background", {292, 194, 308, 206}, true, false, 1},
     };
     for (const auto& c : cases) {
-        Scene scene{sceneWith(w, h, {}, true), {}, {}};
-        paint(scene.photo, c.thing);
-        scene.matteFindsNothing = true;
+        auto scene = sceneOfAThing(w, h, c.thing);
         int salientCalls = 0;
         scene.salient = salientRed(salientCalls);
         if (c.segmentationKeepsTheBorder) {
@@ -734,9 +740,7 @@ TEST(SubjectMatte, TheSalientModelLooksAgainAtSmallSubjectsAndAtOnesCutByTheFram
         {"the framed picture taken for the subject", {0, 60, 330, 340}, true, 2},
     };
     for (const auto& c : cases) {
-        Scene scene{sceneWith(w, h, {}, true), {}, {}};
-        paint(scene.photo, c.thing);
-        scene.matteFindsNothing = true;
+        auto scene = sceneOfAThing(w, h, c.thing);
         int salientCalls = 0;
         scene.salient = salientRed(salientCalls, c.takesTheFrame);
         auto result = subjectMatte(scene.photo, CutoutMode::subject, scene.models());
