@@ -7,7 +7,9 @@
 #     to 4200 px, and vips writing the cut-out PNG at its default compression.
 # Photos: skimage's astronaut twice on a grey backdrop (two people), a rendered product on a
 # plain backdrop, both made here with vips, and skimage's coffee.png enlarged to 24 MP (an
-# object on a table: no plain backdrop, so subject mode segments it by colour).
+# object on a table: no plain backdrop, so subject mode segments it by colour), and skimage's
+# chelsea.png enlarged to 24 MP (a cat's face that fills the frame: subject mode looks at the
+# photo a second time, framed in grey).
 # With a reference build (another checkout's build folder, say the main branch's), its
 # "mask" is timed in the same run, beside this one.
 # Usage: bench/mask_bench.sh [build folder] [samples] [reference build folder]
@@ -24,6 +26,7 @@ photo_of() {
 }
 astronaut=$(photo_of "astronaut()")
 coffee=$(photo_of "skimage_photo('coffee.png')")
+cat=$(photo_of "skimage_photo('chelsea.png')")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -39,6 +42,8 @@ vips draw_rect "$work/backdrop.v" "190 30 35" 2400 1000 1200 2000 --fill
 vips copy "$work/backdrop.v" "$work/product.jpg[Q=90]"
 vips resize "$coffee" "$work/object.v" 10
 vips copy "$work/object.v" "$work/object.jpg[Q=90]"
+vips resize "$cat" "$work/filled.v" 13.3334
+vips copy "$work/filled.v" "$work/filled.jpg[Q=90]"
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ms() { local s e; s=$(date +%s%N); "$@" >/dev/null 2>&1; e=$(date +%s%N); echo $(((e - s) / 1000000)); }
@@ -51,9 +56,9 @@ median_of() {
     printf '%s\n' "${runs[@]}" | median
 }
 
-for photo in people product object; do
+for photo in people product object filled; do
     for mode in person subject; do
-        [ "$photo/$mode" = object/person ] && continue
+        [ "$photo/$mode" = object/person ] || [ "$photo/$mode" = filled/person ] && continue
         echo "mask $mode, $photo.jpg ($(vipsheader "$work/$photo.jpg" | cut -d: -f2 | cut -d, -f1)):" \
             "$(median_of "$vision" mask "$work/$photo.jpg" "$work/cut.png" "$mode") ms end to end" \
             "(median of $samples processes)"

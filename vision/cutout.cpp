@@ -626,6 +626,43 @@ std::optional<Matte> salientMatteOf(const Bitmap& photo, const PersonMatteCall& 
     return salient;
 }
 
+// Subject mode's salient matte: the whole photo's, with a closer look at a small subject,
+// or, where its subject runs into the frame, the photo's part of the view framed in grey
+// (unless that view took the frame for the subject).
+std::optional<Matte> salientSubjectMatte(const Bitmap& photo, const PersonMatteCall& model) {
+    auto whole = salientMatteOf(photo, model);
+    if (!whole) {
+        return whole;
+    }
+    if (const auto box = closerLook(*whole)) {
+        const int n = salientMatteInputSize;
+        const double w = photo.width, h = photo.height;
+        Matte closer(n, n);
+        closer.values = model(
+            warp(photo,
+                 regionTransform((*box)[0] * w, (*box)[1] * h, (*box)[2] * w, (*box)[3] * h, n, n),
+                 n, n));
+        if (closer.values.size() != static_cast<std::size_t>(n) * n) {
+            return whole;
+        }
+        return withCloserLook(*whole, closer, *box, photo.width, photo.height);
+    }
+    if (!touchesTheFrame(*whole)) {
+        return whole;
+    }
+    const int n = salientMatteInputSize;
+    Matte framed(n, n);
+    framed.values = model(framedInGrey(photo, n));
+    if (framed.values.size() != static_cast<std::size_t>(n) * n) {
+        return whole;
+    }
+    auto unframed = unframedMatte(framed);
+    if (fillsTheFrame(unframed)) {
+        return whole;
+    }
+    return unframed;
+}
+
 // The subject of a photo without a plain backdrop that the salient matte missed, re-drawn
 // by colour at the segmentation's size from the detector's objects; nothing when the
 // segmentation cannot decide.
@@ -649,7 +686,7 @@ std::variant<Matte, PhotoVisionError> subjectMatte(const Bitmap& photo, CutoutMo
     CutoutSteps steps;
     auto coarse = coarseMatte(photo, mode, models, &steps, stepDone);
     if (steps.startsFromSalientMatte) {
-        const auto salient = salientMatteOf(photo, models.salientMatte);
+        const auto salient = salientSubjectMatte(photo, models.salientMatte);
         if (stepDone) {
             stepDone("salient matte");
         }

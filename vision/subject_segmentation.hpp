@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vision/bitmap.hpp"
 #include "vision/geometry.hpp"
 #include "vision/matte.hpp"
 #include "vision/object_detection.hpp"
@@ -41,6 +42,40 @@ bool holdsASubject(const Matte& salient);
 // what the salient matte calls background than of what it calls subject. Such an answer
 // is no cut-out of the subject, however large it is.
 bool keepsTheBackground(const Matte& answer, const Matte& salient);
+
+// A subject that fills the frame (a cat's face, a box photographed from close by) is cut
+// by the photo's edge, and the salient model, which learnt that subjects stand inside the
+// picture, drops what lies along that edge. Such a photo is seen once more framed by a
+// neutral grey border of framePadding of its size on each side, where the subject ends
+// before the frame does; the photo's part of that view is its matte.
+//
+// Whether the matte marks at least frameContact of a side's band (frameBand pixels of the
+// model's square) as subject: the subject runs into the frame there.
+inline constexpr int frameBand = 4;
+inline constexpr double frameContact = 0.25;
+bool touchesTheFrame(const Matte& salient);
+// Whether it does so on all four sides: the model took the picture itself, framed in grey,
+// for the subject, so that view says nothing about where the subject ends.
+bool fillsTheFrame(const Matte& salient);
+inline constexpr double framePadding = 0.1;
+inline constexpr std::uint8_t frameGrey = 128;
+// The photo framed in grey and squeezed into a side x side square.
+Bitmap framedInGrey(const Bitmap& photo, int side);
+// The photo's part of the framed view's matte, side x side (the framed view's size).
+Matte unframedMatte(const Matte& framed);
+
+// A small subject is seen by the model at a few dozen of its pixels: thin parts (a rocket's
+// nose, its fins) come out soft or lost. When the box around the salient matte's subject,
+// grown by zoomMargin of its size on each side, covers at most zoomedShare of the photo, the
+// model looks again at that box alone (`closerLook`, normalised, or nothing), and the matte
+// takes that closer view there at its finer resolution (`withCloserLook`: the whole photo's
+// matte stretched so that the box holds the closer view's pixels, at most
+// maxWidth x maxHeight, the closer view in the box).
+inline constexpr double zoomMargin = 0.15;
+inline constexpr double zoomedShare = 0.5;
+std::optional<Box> closerLook(const Matte& salient);
+Matte withCloserLook(const Matte& whole, const Matte& closer, const Box& box, int maxWidth,
+                     int maxHeight);
 
 // The segmentation's answer as a matte: the regions (4-connected) of subject labels at least
 // keptRegionShare the size of the largest, so specks of the background's colour that the

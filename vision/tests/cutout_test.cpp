@@ -3,6 +3,7 @@
 #include "vision/cutout.hpp"
 #include "vision/instances.hpp"
 #include "vision/matte.hpp"
+#include "vision/subject_segmentation.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -638,17 +639,37 @@ TEST(CoarseMatte, ADetectedObjectIsSeparatedFromItsSurroundings) {
     EXPECT_LT(share(std::get<Matte>(result), {230, 130, 250, 320}, w, h), 0.1);
 }
 
-// A salient-object matte that marks the pixels of its (squeezed) input within `spot` of
-// the picture's middle (a share of each side).
-PersonMatteCall salientSpot(double spot) {
-    return [spot](const Bitmap& input) {
+// The salient thing of a test photo: a red rectangle painted over it.
+constexpr std::array<std::uint8_t, 3> thingRed{220, 30, 30};
+void paint(Bitmap& photo, const Rect& r) {
+    for (int y = r.y0; y < r.y1; ++y) {
+        for (int x = r.x0; x < r.x1; ++x) {
+            std::copy(thingRed.begin(), thingRed.end(),
+                      &photo.rgb[(static_cast<std::size_t>(y) * photo.width + x) * 3]);
+        }
+    }
+}
+
+// A busy photo without people with the red thing on it; the person matte finds nobody.
+Scene sceneOfAThing(int w, int h, const Rect& thing) {
+    Scene scene{sceneWith(w, h, {}, true), {}, {}};
+    paint(scene.photo, thing);
+    scene.matteFindsNothing = true;
+    return scene;
+}
+
+// A salient-object matte that marks the red pixels of whatever view it is shown, counting
+// its calls; or, where `takesTheFrame` and the view is framed in grey, the whole picture
+// inside the frame.
+PersonMatteCall salientRed(int& calls, bool takesTheFrame = false) {
+    return [&calls, takesTheFrame](const Bitmap& input) {
+        ++calls;
+        const bool framed = input.rgb[0] == frameGrey && input.rgb[1] == frameGrey;
         std::vector<float> out(static_cast<std::size_t>(input.width) * input.height);
-        for (int y = 0; y < input.height; ++y) {
-            for (int x = 0; x < input.width; ++x) {
-                const double u = (x + 0.5) / input.width - 0.5, v = (y + 0.5) / input.height - 0.5;
-                out[static_cast<std::size_t>(y) * input.width + x] =
-                    std::abs(u) < spot / 2 && std::abs(v) < spot / 2 ? 1.0f : 0.0f;
-            }
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const bool red = input.rgb[i * 3] > 150 && input.rgb[i * 3 + 1] < 100;
+            const bool picture = input.rgb[i * 3] != frameGrey || input.rgb[i * 3 + 1] != frameGrey;
+            out[i] = red || (takesTheFrame && framed && picture) ? 1.0f : 0.0f;
         }
         return out;
     };
@@ -657,25 +678,24 @@ PersonMatteCall salientSpot(double spot) {
 TEST(SubjectMatte, TheSalientMatteLeadsAndJudgesTheSegmentation) {
     // A busy photo without people: no plain backdrop, nothing detected.
     const int w = 600, h = 400;
-    const Rect middle{210, 140, 390, 260}; // the middle 30 % of each side
     struct Case {
         const char* name;
-        double spot;
+        Rect thing;
         bool segmentationKeepsTheBorder;
         bool kept;
         int expectedCalls;
     };
     const std::vector<Case> cases = {
         // The model's subject is the cut-out; the segmentation is not asked.
-        {"the salient subject", 0.3, false, true, 0},
+        {"the salient subject", {210, 140, 390, 260}, false, true, 0},
         // The model marks too little to lead (a few pixels of 320 x 320), and the
         // segmentation from the middle keeps all but that: the sky around the rocket.
-        {"an answer that keeps the background", 0.05, true, false, 1},
+        {"an answer that keeps the background", {292, 194, 308, 206}, true, false, 1},
     };
     for (const auto& c : cases) {
-        Scene scene{sceneWith(w, h, {}, true), {}, {}};
-        scene.matteFindsNothing = true;
-        scene.salient = salientSpot(c.spot);
+        auto scene = sceneOfAThing(w, h, c.thing);
+        int salientCalls = 0;
+        scene.salient = salientRed(salientCalls);
         if (c.segmentationKeepsTheBorder) {
             scene.segmentationAnswer = [](const Trimap& trimap) {
                 Trimap answer(trimap.width, trimap.height, TrimapLabel::probableSubject);
@@ -699,8 +719,48 @@ TEST(SubjectMatte, TheSalientMatteLeadsAndJudgesTheSegmentation) {
             continue;
         }
         ASSERT_TRUE(std::holds_alternative<Matte>(result)) << c.name;
-        EXPECT_GT(share(std::get<Matte>(result), middle, w, h), 0.95) << c.name;
+        EXPECT_GT(share(std::get<Matte>(result), c.thing, w, h), 0.95) << c.name;
         EXPECT_EQ(std::get<Matte>(result).at(20, 20), 0.0f) << c.name;
+    }
+}
+
+TEST(SubjectMatte, TheSalientModelLooksAgainAtSmallSubjectsAndAtOnesCutByTheFrame) {
+    const int w = 600, h = 400;
+    struct Case {
+        const char* name;
+        Rect thing;
+        bool takesTheFrame;
+        int expectedCalls;
+    };
+    const std::vector<Case> cases = {
+        {"a small thing: seen closer", {270, 160, 330, 240}, false, 2},
+        {"a large thing inside the frame: seen once", {60, 40, 540, 360}, false, 1},
+        {"a thing cut by the left edge: seen framed in grey", {0, 60, 330, 340}, false, 2},
+        // Framed in grey, the model marks the whole picture: that view is not taken.
+        {"the framed picture taken for the subject", {0, 60, 330, 340}, true, 2},
+    };
+    for (const auto& c : cases) {
+        auto scene = sceneOfAThing(w, h, c.thing);
+        int salientCalls = 0;
+        scene.salient = salientRed(salientCalls, c.takesTheFrame);
+        auto result = subjectMatte(scene.photo, CutoutMode::subject, scene.models());
+        EXPECT_EQ(salientCalls, c.expectedCalls) << c.name;
+        ASSERT_TRUE(std::holds_alternative<Matte>(result)) << c.name;
+        const auto& matte = std::get<Matte>(result);
+        EXPECT_GT(share(matte, c.thing, w, h), 0.95) << c.name;
+        // Nothing beyond the thing, within a few pixels of its outline.
+        const Rect grown{c.thing.x0 - 6, c.thing.y0 - 6, c.thing.x1 + 6, c.thing.y1 + 6};
+        std::size_t outside = 0, kept = 0;
+        const auto scaled = scaledMatte(matte, w, h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (!grown.holds(x, y)) {
+                    ++outside;
+                    kept += scaled.at(x, y) >= 0.5f;
+                }
+            }
+        }
+        EXPECT_LE(kept, outside / 100) << c.name;
     }
 }
 

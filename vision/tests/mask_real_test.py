@@ -31,7 +31,10 @@ CASES = [
                                 # levels alone, and ten times as slow)
     ("box", 0.7),               # greyscale, fills the frame: refused, then 0.40 (0.81 by
                                 # colour alone; 0.75 from the salient matte, which loses
-                                # the part of the box along the frame's edge)
+                                # the part of the box along the frame's edge; 0.79 framed
+                                # in grey)
+    ("cat", 0.85),              # its face fills the frame: the salient matte dropped the
+                                # fur along the edge (0.74; 0.93 framed in grey)
     # Person mode kept the cameraman's head and shoulders (0.24) and a blob of the
     # basketball player (0.45): the body matte the segmentation started from had lost them.
     ("cameraman", 0.7),

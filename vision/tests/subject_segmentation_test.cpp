@@ -193,6 +193,134 @@ TEST(KeepsTheBackground, AnAnswerIsJudgedByTheSalientMatte) {
     EXPECT_FALSE(keepsTheBackground(matteFrom({"##..", "##.."}), matteFrom({"....", "...."})));
 }
 
+TEST(FrameContact, SubjectsThatRunIntoTheFrameAndOnesThatFillIt) {
+    struct Case {
+        const char* name;
+        int x0, y0, x1, y1; // the subject's rectangle on a 40 x 40 matte
+        bool touches;
+        bool fills;
+    };
+    const std::vector<Case> cases = {
+        {"in the middle", 10, 10, 30, 30, false, false},
+        {"runs into the left side", 0, 5, 20, 35, true, false},
+        {"grazes a side", 0, 18, 20, 24, false, false},
+        {"a face cut by three sides", 0, 0, 30, 40, true, false},
+        {"the whole picture", 0, 0, 40, 40, true, true},
+        {"all but a frame of the band's width", frameBand, frameBand, 40 - frameBand,
+         40 - frameBand, false, false},
+    };
+    for (const auto& c : cases) {
+        Matte matte(40, 40);
+        for (int y = c.y0; y < c.y1; ++y) {
+            for (int x = c.x0; x < c.x1; ++x) {
+                matte.at(x, y) = 0.9f;
+            }
+        }
+        EXPECT_EQ(touchesTheFrame(matte), c.touches) << c.name;
+        EXPECT_EQ(fillsTheFrame(matte), c.fills) << c.name;
+    }
+    EXPECT_FALSE(touchesTheFrame(Matte{}));
+    EXPECT_FALSE(fillsTheFrame(Matte{}));
+}
+
+TEST(FramedInGrey, ThePhotoInsideAGreyFrameAndBackOut) {
+    // A 10 x 10 red photo in a 12 x 12 view: the frame is a tenth of the photo on each side,
+    // one view pixel here.
+    Bitmap photo{10, 10, std::vector<std::uint8_t>(300, 0)};
+    for (std::size_t i = 0; i < photo.rgb.size(); i += 3) {
+        photo.rgb[i] = 200;
+    }
+    const auto framed = framedInGrey(photo, 12);
+    ASSERT_EQ(framed.width, 12);
+    ASSERT_EQ(framed.height, 12);
+    for (const auto& [x, y] : {std::pair{0, 0}, {11, 5}, {5, 0}, {5, 11}}) {
+        EXPECT_EQ(framed.at(x, y, 0), frameGrey) << x << "," << y;
+        EXPECT_EQ(framed.at(x, y, 1), frameGrey) << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{1, 1}, {10, 10}, {6, 6}}) {
+        EXPECT_EQ(framed.at(x, y, 0), 200) << x << "," << y;
+        EXPECT_EQ(framed.at(x, y, 1), 0) << x << "," << y;
+    }
+
+    // The view's matte marks the photo's left half: its photo part, stretched back over
+    // the whole square, marks the left half of it and nothing of the frame.
+    Matte view(12, 12);
+    for (int y = 1; y <= 10; ++y) {
+        for (int x = 1; x <= 5; ++x) {
+            view.at(x, y) = 1.0f;
+        }
+    }
+    const auto unframed = unframedMatte(view);
+    ASSERT_EQ(unframed.width, 12);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            if (x < 6) {
+                EXPECT_GT(unframed.at(x, y), 0.8f) << x << "," << y;
+            } else {
+                EXPECT_LT(unframed.at(x, y), 0.2f) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(CloserLook, OnlyASmallSubjectIsLookedAtAgain) {
+    struct Case {
+        const char* name;
+        int x0, y0, x1, y1; // the subject's rectangle on a 100 x 100 matte
+        std::optional<Box> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a small subject: its box grown by the margin", 40, 20, 60, 60,
+         Box{0.37, 0.14, 0.26, 0.52}},
+        {"grown beyond the photo's edge: cut there", 0, 0, 20, 20, Box{0.0, 0.0, 0.23, 0.23}},
+        {"a large subject", 10, 10, 80, 80, std::nullopt},
+        {"a long thin one across the photo", 0, 45, 100, 55, Box{0.0, 0.435, 1.0, 0.13}},
+        {"nothing marked", 0, 0, 0, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Matte matte(100, 100);
+        for (int y = c.y0; y < c.y1; ++y) {
+            for (int x = c.x0; x < c.x1; ++x) {
+                matte.at(x, y) = 1.0f;
+            }
+        }
+        const auto box = closerLook(matte);
+        ASSERT_EQ(box.has_value(), c.expected.has_value()) << c.name;
+        if (box) {
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_NEAR((*box)[k], (*c.expected)[k], 1e-9) << c.name << " " << k;
+            }
+        }
+    }
+}
+
+TEST(CloserLook, TheCloserViewTakesItsBoxAtItsFinerResolution) {
+    // The whole photo's matte says nothing; the closer view of the box in the middle quarter
+    // marks its left half.
+    const Matte whole(10, 10, 0.0f);
+    Matte closer(10, 10);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            closer.at(x, y) = 1.0f;
+        }
+    }
+    const Box box{0.25, 0.25, 0.5, 0.5};
+    const auto matte = withCloserLook(whole, closer, box, 100, 100);
+    ASSERT_EQ(matte.width, 20);
+    ASSERT_EQ(matte.height, 20);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const bool inBox = x >= 5 && x < 15 && y >= 5 && y < 15;
+            const bool marked = inBox && x < 10;
+            EXPECT_EQ(matte.at(x, y) >= 0.5f, marked) << x << "," << y;
+        }
+    }
+    // Never larger than the photo.
+    const auto small = withCloserLook(whole, closer, box, 12, 15);
+    EXPECT_EQ(small.width, 12);
+    EXPECT_EQ(small.height, 15);
+}
+
 TEST(SoftenedOutline, TwoValuedEdgeBecomesARamp) {
     const auto hard = matteFrom({"....####", "....####", "....####"});
     const auto soft = softenedOutline(hard, 1);
