@@ -14,8 +14,8 @@ cut-out:
   refused   the run failed (exit 1), which counts as IoU 0 but is not a wrong cut-out.
 Per mode: photos at IoU 0.9 or more, mean IoU, mean edge error, empty or inverted runs.
 
-Usage: mask_real_eval.py [ModaroVision] [--keep FOLDER] [--only TEXT] [--overlay FOLDER]
-(--overlay: also write each photo with its traced outline drawn over it, for checking the
+Usage: mask_real_eval.py [ModaroVision] [--keep FOLDER] [--only TEXT] [--mode MODE]
+[--overlay FOLDER] (--mode: only the photos of that mode; --overlay: also write each photo with its traced outline drawn over it, for checking the
 tracing by eye). Needs numpy and ImageMagick's convert. Writes only into a temporary folder
 (or FOLDER with --keep).
 """
@@ -135,7 +135,7 @@ def write_overlay(path, truth, folder_out, name):
 
 def main(argv):
     options = {}
-    for flag in ("--keep", "--only", "--overlay"):
+    for flag in ("--keep", "--only", "--mode", "--overlay"):
         if flag in argv:
             options[flag] = argv[argv.index(flag) + 1]
             del argv[argv.index(flag):argv.index(flag) + 2]
@@ -154,7 +154,7 @@ def main(argv):
     try:
         print(f"{'photo':32} {'mode':8} {'IoU':>6} {'edge MAE':>9} {'soft':>5} {'':9} {'s':>5}")
         for name, mode, make in cases:
-            if only and only not in name:
+            if (only and only not in name) or options.get("--mode", mode) != mode:
                 continue
             photo, truth = make()
             if "--overlay" in options:
