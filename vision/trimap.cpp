@@ -260,7 +260,7 @@ Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure,
     const double spread = torsoSpread * figure.shoulderWidth;
     const double torsoLeft = std::min(shoulders.x0, shoulders.x1) - spread;
     const double torsoRight = std::max(shoulders.x0, shoulders.x1) + spread;
-    const double torsoTop = std::min(shoulders.y0, shoulders.y1);
+    const double torsoTop = std::min(shoulders.y0, shoulders.y1) - spread;
     const auto belowTheShoulders = [&](std::size_t i) {
         const double x = static_cast<double>(i % w) + 0.5, y = static_cast<double>(i / w) + 0.5;
         return figure.headAndShoulders && y >= torsoTop && x >= torsoLeft && x <= torsoRight;
@@ -288,26 +288,46 @@ Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure,
     return trimap;
 }
 
+namespace {
+
+// The regions of a matte's subject (values at least one half) and which of them hold part
+// of the person's subject (same grid).
+struct RegionsBesideThePerson {
+    Regions regions;
+    std::vector<bool> holdThePerson;
+    std::size_t subject = 0;
+    bool holdsThePerson(int region) const {
+        return region >= 0 && holdThePerson[static_cast<std::size_t>(region)];
+    }
+};
+
+RegionsBesideThePerson regionsBesideThePerson(const Matte& matte, const Matte& person) {
+    const std::size_t n = matte.values.size();
+    std::vector<bool> marked(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        marked[i] = matte.values[i] >= 0.5f;
+    }
+    RegionsBesideThePerson found{regionsOf(marked, matte.width, matte.height), {}, 0};
+    found.holdThePerson.assign(found.regions.sizes.size(), false);
+    for (std::size_t i = 0; i < n; ++i) {
+        found.subject += marked[i];
+        if (found.regions.of[i] >= 0 && person.values[i] >= 0.5f) {
+            found.holdThePerson[static_cast<std::size_t>(found.regions.of[i])] = true;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 std::vector<bool> salientPersonEvidence(const Matte& salient, const Matte& start) {
     if (salient.width != start.width || salient.height != start.height) {
         return {};
     }
-    const std::size_t n = salient.values.size();
-    std::vector<bool> marked(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        marked[i] = salient.values[i] >= 0.5f;
-    }
-    const auto regions = regionsOf(marked, salient.width, salient.height);
-    // The regions that hold part of the person.
-    std::vector<bool> holdsThePerson(regions.sizes.size(), false);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (regions.of[i] >= 0 && start.values[i] >= 0.5f) {
-            holdsThePerson[static_cast<std::size_t>(regions.of[i])] = true;
-        }
-    }
-    std::vector<bool> evidence(n, false);
-    for (std::size_t i = 0; i < n; ++i) {
-        evidence[i] = regions.of[i] >= 0 && holdsThePerson[static_cast<std::size_t>(regions.of[i])];
+    const auto found = regionsBesideThePerson(salient, start);
+    std::vector<bool> evidence(salient.values.size(), false);
+    for (std::size_t i = 0; i < evidence.size(); ++i) {
+        evidence[i] = found.holdsThePerson(found.regions.of[i]);
     }
     return evidence;
 }
@@ -316,28 +336,15 @@ Matte bodyOfThePerson(const Matte& body, const Matte& person) {
     if (body.width != person.width || body.height != person.height) {
         return body;
     }
-    const std::size_t n = body.values.size();
-    std::vector<bool> marked(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        marked[i] = body.values[i] >= 0.5f;
-    }
-    const auto regions = regionsOf(marked, body.width, body.height);
-    std::vector<bool> holdsThePerson(regions.sizes.size(), false);
-    std::size_t subject = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        subject += marked[i];
-        if (regions.of[i] >= 0 && person.values[i] >= 0.5f) {
-            holdsThePerson[static_cast<std::size_t>(regions.of[i])] = true;
-        }
-    }
+    const auto found = regionsBesideThePerson(body, person);
     const auto someoneElse = [&](int region) {
-        const auto r = static_cast<std::size_t>(region);
-        return region >= 0 && !holdsThePerson[r] &&
-               static_cast<double>(regions.sizes[r]) >= otherPersonShare * subject;
+        return region >= 0 && !found.holdsThePerson(region) &&
+               static_cast<double>(found.regions.sizes[static_cast<std::size_t>(region)]) >=
+                   otherPersonShare * static_cast<double>(found.subject);
     };
     Matte kept = body;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (someoneElse(regions.of[i])) {
+    for (std::size_t i = 0; i < kept.values.size(); ++i) {
+        if (someoneElse(found.regions.of[i])) {
             kept.values[i] = 0.0f;
         }
     }

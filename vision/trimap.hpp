@@ -129,10 +129,10 @@ inline constexpr double outlineReach = 0.03;
 // person's; in the band around the matte and the skeleton they are probable subject instead
 // of probable background. Farther off they stay background: grown to a whole salient
 // region, the cut-out took in what people hold (a helmet, a flag, a clock before a face).
-// Except on a head-and-shoulders picture below the shoulders, within torsoSpread shoulder
-// widths beside them (and within bodyReach): there hang the jacket or the shirt that both
-// person mattes lose. With an arm in the picture the same column holds what people hold in
-// their hands (a helmet in the lap), so the evidence stays in the band.
+// Except on a head-and-shoulders picture below the shoulders, from torsoSpread shoulder
+// widths above them down and as far beside them (and within bodyReach): there hang the
+// jacket or the shirt that both person mattes lose. With an arm in the picture the same column
+// holds what people hold in their hands (a helmet in the lap), so the evidence stays in the band.
 inline constexpr double torsoSpread = 0.25;
 Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure = {},
                        const std::vector<bool>& probable = {});

@@ -53,8 +53,8 @@ CASES = [
     # kept (0.71; 0.90 without it).
     ("two portraits", 0.85),
     # Both person mattes lost the jacket below his shoulders and the trimap called it sure
-    # background (0.52; 0.78 with the salient matte's region below the shoulders).
-    ("portrait in a jacket", 0.7),
+    # background (0.52; 0.83 with the salient matte's region below the shoulders).
+    ("portrait in a jacket", 0.75),
     # Subject mode: the rocket between its launch towers was cut inverted (the sky and the
     # towers kept, 0.007), five things on a table refused, the greyscale coffee (0.27) and
     # the motorcycle (0.28) mostly lost.

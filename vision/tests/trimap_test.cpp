@@ -292,6 +292,14 @@ TEST(TrimapFromMatte, BelowTheShouldersOfAPortraitTheEvidenceReachesAsFarAsTheBo
                  });
     expectLabels(trimapFromMatte(matte, figure),
                  {{"no evidence: the band alone", 50, 55, background}});
+    // The jacket rises a little above the shoulder joints: the column starts a quarter
+    // shoulder width above them (shoulders lowered to y 60: the column starts at 50).
+    PoseFigure lower{{}, {{30, 60, 70, 60}}, 40, {30, 60, 70, 60}, true};
+    expectLabels(trimapFromMatte(matte, lower, jacket),
+                 {
+                     {"the jacket just above the joint", 78, 52, probableSubject},
+                     {"the jacket higher up", 78, 45, background},
+                 });
     figure.headAndShoulders = false;
     expectLabels(trimapFromMatte(matte, figure, jacket),
                  {{"an arm in the picture: the band alone", 50, 55, background}});
