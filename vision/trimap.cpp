@@ -161,6 +161,9 @@ PoseFigure figureOf(const std::vector<Keypoint>& keypoints) {
         const auto& l = keypoints[leftShoulder];
         const auto& r = keypoints[rightShoulder];
         figure.shoulderWidth = std::hypot(l.x - r.x, l.y - r.y);
+        figure.shoulders = {l.x, l.y, r.x, r.y};
+        constexpr int leftElbow = 7, rightElbow = 8;
+        figure.headAndShoulders = !found(leftElbow, limbScore) && !found(rightElbow, limbScore);
     }
     figure.skeleton = limbsOf(keypoints, skeletonScore);
     for (const auto& [a, b] :
@@ -191,7 +194,13 @@ PoseFigure figureInWindow(const PoseFigure& figure, const PixelRect& window, dou
         }
         return out;
     };
-    return {moved(figure.limbs), moved(figure.skeleton), figure.shoulderWidth * scale};
+    const auto& s = figure.shoulders;
+    return {moved(figure.limbs),
+            moved(figure.skeleton),
+            figure.shoulderWidth * scale,
+            {(s.x0 - window.x) * scale, (s.y0 - window.y) * scale, (s.x1 - window.x) * scale,
+             (s.y1 - window.y) * scale},
+            figure.headAndShoulders};
 }
 
 namespace {
@@ -247,6 +256,15 @@ Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure,
     };
     const double inset = sureInset * longer, limbBand = limbReach * longer;
     const double matteBand = (figure.limbs.empty() ? matteReach : outlineReach) * longer;
+    const auto& shoulders = figure.shoulders;
+    const double spread = torsoSpread * figure.shoulderWidth;
+    const double torsoLeft = std::min(shoulders.x0, shoulders.x1) - spread;
+    const double torsoRight = std::max(shoulders.x0, shoulders.x1) + spread;
+    const double torsoTop = std::min(shoulders.y0, shoulders.y1) - spread;
+    const auto belowTheShoulders = [&](std::size_t i) {
+        const double x = static_cast<double>(i % w) + 0.5, y = static_cast<double>(i / w) + 0.5;
+        return figure.headAndShoulders && y >= torsoTop && x >= torsoLeft && x <= torsoRight;
+    };
     Trimap trimap(w, h);
     for (std::size_t i = 0; i < n; ++i) {
         if (beyond(i, bodyReach)) {
@@ -259,7 +277,8 @@ Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure,
             const bool sure = matte.values[i] >= sureSubjectLevel && depth[i] > inset &&
                               !beyond(i, sureBodyReach);
             trimap.labels[i] = sure ? TrimapLabel::subject : TrimapLabel::probableSubject;
-        } else if (fromMatte[i] > matteBand && fromSkeleton[i] > limbBand) {
+        } else if (fromMatte[i] > matteBand && fromSkeleton[i] > limbBand &&
+                   !(i < probable.size() && probable[i] && belowTheShoulders(i))) {
             trimap.labels[i] = TrimapLabel::background;
         } else {
             trimap.labels[i] = i < probable.size() && probable[i] ? TrimapLabel::probableSubject
@@ -269,28 +288,67 @@ Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure,
     return trimap;
 }
 
+namespace {
+
+// The regions of a matte's subject (values at least one half) and which of them hold part
+// of the person's subject (same grid).
+struct RegionsBesideThePerson {
+    Regions regions;
+    std::vector<bool> holdThePerson;
+    std::size_t subject = 0;
+    bool holdsThePerson(int region) const {
+        return region >= 0 && holdThePerson[static_cast<std::size_t>(region)];
+    }
+};
+
+RegionsBesideThePerson regionsBesideThePerson(const Matte& matte, const Matte& person) {
+    const std::size_t n = matte.values.size();
+    std::vector<bool> marked(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        marked[i] = matte.values[i] >= 0.5f;
+    }
+    RegionsBesideThePerson found{regionsOf(marked, matte.width, matte.height), {}, 0};
+    found.holdThePerson.assign(found.regions.sizes.size(), false);
+    for (std::size_t i = 0; i < n; ++i) {
+        found.subject += marked[i];
+        if (found.regions.of[i] >= 0 && person.values[i] >= 0.5f) {
+            found.holdThePerson[static_cast<std::size_t>(found.regions.of[i])] = true;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 std::vector<bool> salientPersonEvidence(const Matte& salient, const Matte& start) {
     if (salient.width != start.width || salient.height != start.height) {
         return {};
     }
-    const std::size_t n = salient.values.size();
-    std::vector<bool> marked(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        marked[i] = salient.values[i] >= 0.5f;
-    }
-    const auto regions = regionsOf(marked, salient.width, salient.height);
-    // The regions that hold part of the person.
-    std::vector<bool> holdsThePerson(regions.sizes.size(), false);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (regions.of[i] >= 0 && start.values[i] >= 0.5f) {
-            holdsThePerson[static_cast<std::size_t>(regions.of[i])] = true;
-        }
-    }
-    std::vector<bool> evidence(n, false);
-    for (std::size_t i = 0; i < n; ++i) {
-        evidence[i] = regions.of[i] >= 0 && holdsThePerson[static_cast<std::size_t>(regions.of[i])];
+    const auto found = regionsBesideThePerson(salient, start);
+    std::vector<bool> evidence(salient.values.size(), false);
+    for (std::size_t i = 0; i < evidence.size(); ++i) {
+        evidence[i] = found.holdsThePerson(found.regions.of[i]);
     }
     return evidence;
+}
+
+Matte bodyOfThePerson(const Matte& body, const Matte& person) {
+    if (body.width != person.width || body.height != person.height) {
+        return body;
+    }
+    const auto found = regionsBesideThePerson(body, person);
+    const auto someoneElse = [&](int region) {
+        return region >= 0 && !found.holdsThePerson(region) &&
+               static_cast<double>(found.regions.sizes[static_cast<std::size_t>(region)]) >=
+                   otherPersonShare * static_cast<double>(found.subject);
+    };
+    Matte kept = body;
+    for (std::size_t i = 0; i < kept.values.size(); ++i) {
+        if (someoneElse(found.regions.of[i])) {
+            kept.values[i] = 0.0f;
+        }
+    }
+    return kept;
 }
 
 bool limbOnMatte(const Limb& limb, const Matte& matte) {
@@ -444,7 +502,7 @@ Matte segmentedPersonMatte(const Matte& coarse, const Bitmap& photo,
     if (bodyMatte) {
         if (auto body = bodyMatteInWindow(photo, *window, w, h, bodyMatte);
             body && bodyMatteHoldsTheLimbs(seen.limbs, *body, start)) {
-            start = std::move(*body);
+            start = bodyOfThePerson(*body, start);
             std::erase_if(seen.limbs, [&](const Limb& limb) { return !limbOnMatte(limb, start); });
         }
     }

@@ -74,6 +74,11 @@ struct PoseFigure {
     std::vector<Limb> limbs;
     std::vector<Limb> skeleton;
     double shoulderWidth = 0;
+    // From the left shoulder to the right one; all 0 without both.
+    Limb shoulders = {};
+    // Both shoulders found and neither elbow: a head-and-shoulders picture, the chest cut
+    // off by the frame.
+    bool headAndShoulders = false;
     bool operator==(const PoseFigure&) const = default;
 };
 PoseFigure figureOf(const std::vector<Keypoint>& keypoints);
@@ -124,6 +129,11 @@ inline constexpr double outlineReach = 0.03;
 // person's; in the band around the matte and the skeleton they are probable subject instead
 // of probable background. Farther off they stay background: grown to a whole salient
 // region, the cut-out took in what people hold (a helmet, a flag, a clock before a face).
+// Except on a head-and-shoulders picture below the shoulders, from torsoSpread shoulder
+// widths above them down and as far beside them (and within bodyReach): there hang the
+// jacket or the shirt that both person mattes lose. With an arm in the picture the same column
+// holds what people hold in their hands (a helmet in the lap), so the evidence stays in the band.
+inline constexpr double torsoSpread = 0.25;
 Trimap trimapFromMatte(const Matte& matte, const PoseFigure& figure = {},
                        const std::vector<bool>& probable = {});
 
@@ -160,6 +170,15 @@ inline constexpr int bodyMatteSize = 256;
 // then holds the limbs the body matte lost. So the body matte starts the segmentation only
 // while it holds at least bodyLimbShare of the limbs that lie on the person matte.
 inline constexpr double bodyLimbShare = 0.75;
+// The body matte's square around the window may hold someone beside the person (a face at
+// the square's edge in a photo of two side by side): its regions (values at least one half)
+// that hold no part of the person matte's subject and at least otherPersonShare of the body
+// matte's subject are theirs, and are cleared. Smaller islands are the person's own
+// outline the person matte missed (a strand of hair, the edge of a sleeve), a few
+// thousandths of the body; a neighbour's face is a quarter of it. Both mattes on one grid;
+// the body matte unchanged when the sizes differ.
+inline constexpr double otherPersonShare = 0.05;
+Matte bodyOfThePerson(const Matte& body, const Matte& person);
 bool bodyMatteHoldsTheLimbs(const std::vector<Limb>& limbs, const Matte& body, const Matte& person);
 // The segmentation re-draws the outline; an answer that keeps less than minimumKeptShare of
 // the matte it started from (the body matte, else the person matte) lost the body (a dark

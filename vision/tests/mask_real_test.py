@@ -49,8 +49,15 @@ CASES = [
     # him: person mode kept a figure on his screen instead, an empty cut-out (0.00), exit 0.
     ("man behind a chessboard", 0.55),
     # Five people side by side: both person mattes lost half of the chosen man's white shirt
-    # (0.65); the salient matte's region that holds him brings it back (0.84).
-    ("group of five", 0.75),
+    # (0.65); the salient matte's region that holds him brings it back (0.84), and below his
+    # shoulders beyond the band around the matte (0.91).
+    ("group of five", 0.87),
+    # The body matte's square held the face of the man beside him, which the segmentation
+    # kept (0.71; 0.90 without it).
+    ("two portraits", 0.85),
+    # Both person mattes lost the jacket below his shoulders and the trimap called it sure
+    # background (0.52; 0.83 with the salient matte's region below the shoulders).
+    ("portrait in a jacket", 0.75),
     # Subject mode: the rocket between its launch towers was cut inverted (the sky and the
     # towers kept, 0.007), five things on a table refused, the greyscale coffee (0.27) and
     # the motorcycle (0.28) mostly lost.

@@ -129,6 +129,11 @@ TEST(FigureOf, LimbsSureSkeletonLooseAndTheShoulderWidth) {
     keypoints[10] = {50, 60, 0.15f};
     const auto figure = figureOf(keypoints);
     EXPECT_DOUBLE_EQ(figure.shoulderWidth, 40);
+    EXPECT_EQ(figure.shoulders, (Limb{10, 10, 50, 10}));
+    EXPECT_FALSE(figure.headAndShoulders) << "the left elbow is in the picture";
+    auto noElbows = keypoints;
+    noElbows[7].score = 0.2f;
+    EXPECT_TRUE(figureOf(noElbows).headAndShoulders);
     EXPECT_EQ(figure.limbs, (std::vector<Limb>{{10, 10, 10, 40}, {10, 10, 50, 10}}));
     const auto has = [&](const Limb& limb) {
         return std::find(figure.skeleton.begin(), figure.skeleton.end(), limb) !=
@@ -144,6 +149,8 @@ TEST(FigureOf, LimbsSureSkeletonLooseAndTheShoulderWidth) {
     keypoints[6].score = 0.2f;
     const auto unbounded = figureOf(keypoints);
     EXPECT_EQ(unbounded.shoulderWidth, 0);
+    EXPECT_EQ(unbounded.shoulders, Limb{});
+    EXPECT_FALSE(unbounded.headAndShoulders);
     EXPECT_EQ(unbounded.limbs, (std::vector<Limb>{{10, 10, 10, 40}}));
     EXPECT_NE(std::find(unbounded.skeleton.begin(), unbounded.skeleton.end(), Limb{50, 10, 50, 40}),
               unbounded.skeleton.end());
@@ -205,6 +212,43 @@ TEST(SalientPersonEvidence, TheSalientRegionsThatHoldThePerson) {
     EXPECT_EQ(std::count(elsewhere.begin(), elsewhere.end(), true), 0);
 }
 
+TEST(BodyOfThePerson, ClearsTheBodyMatteRegionsOffThePerson) {
+    // 100 x 60: the person matte holds a man 60..90 x 0..60; the body matte holds him a little
+    // wider (55..95) and, apart, the face of the man beside him (10..30 x 5..25), soft at its
+    // rim; a soft fringe (0.3) lies between them, and a strand of the man's hair (52 x 0..3)
+    // lies apart from him.
+    const auto person = rectMatte(100, 60, 60, 0, 90, 60);
+    Matte body = rectMatte(100, 60, 55, 0, 95, 60);
+    for (int y = 5; y < 25; ++y) {
+        for (int x = 10; x < 30; ++x) {
+            body.at(x, y) = x == 10 ? 0.6f : 0.9f;
+        }
+        for (int x = 40; x < 50; ++x) {
+            body.at(x, y) = 0.3f;
+        }
+    }
+    for (int y = 0; y < 3; ++y) {
+        body.at(52, y) = 0.8f;
+    }
+    const auto kept = bodyOfThePerson(body, person);
+    ASSERT_EQ(kept.values.size(), body.values.size());
+    struct Case {
+        const char* name;
+        int x, y;
+        float expected;
+    };
+    for (const auto& c : std::vector<Case>{{"the man", 70, 30, 1.0f},
+                                           {"his side the person matte lost", 57, 30, 1.0f},
+                                           {"the face beside him", 20, 15, 0.0f},
+                                           {"its rim", 10, 15, 0.0f},
+                                           {"the fringe stays", 45, 15, 0.3f},
+                                           {"the strand of hair stays", 52, 1, 0.8f}}) {
+        EXPECT_FLOAT_EQ(kept.at(c.x, c.y), c.expected) << c.name;
+    }
+    // Mattes on different grids: the body matte as it was.
+    EXPECT_EQ(bodyOfThePerson(body, rectMatte(50, 30, 0, 0, 10, 10)).values, body.values);
+}
+
 TEST(TrimapFromMatte, ProbableEvidenceInTheBandAroundTheMatte) {
     // The matte is a head 40..60 x 0..20 of 200 x 100 (no pose: the band reaches 20 pixels);
     // the evidence is a jacket 30..180 x 20..100 below it.
@@ -223,6 +267,42 @@ TEST(TrimapFromMatte, ProbableEvidenceInTheBandAroundTheMatte) {
                              {"the jacket beyond the band", 50, 60, background},
                          });
     EXPECT_EQ(trimapFromMatte(matte).at(50, 30), probableBackground);
+}
+
+TEST(TrimapFromMatte, BelowTheShouldersOfAPortraitTheEvidenceReachesAsFarAsTheBody) {
+    // A head-and-shoulders portrait: the matte keeps the head (40..60 x 0..20 of 200 x 100),
+    // the pose found the shoulders (30, 30) and (70, 30); the evidence is the jacket below
+    // (20..200 x 20..100), which runs on beyond the body's reach (30 pixels from the
+    // skeleton). The column below the shoulders is 20..80 wide.
+    const auto matte = rectMatte(200, 100, 40, 0, 60, 20);
+    std::vector<bool> jacket(200 * 100, false);
+    for (int y = 20; y < 100; ++y) {
+        for (int x = 20; x < 200; ++x) {
+            jacket[static_cast<std::size_t>(y) * 200 + x] = true;
+        }
+    }
+    PoseFigure figure{{}, {{30, 30, 70, 30}}, 40, {30, 30, 70, 30}, true};
+    expectLabels(trimapFromMatte(matte, figure, jacket),
+                 {
+                     {"the jacket below the band", 50, 55, probableSubject},
+                     {"its edge beside the shoulders", 77, 50, probableSubject},
+                     {"held at the side, within the reach", 95, 40, background},
+                     {"beyond the body's reach", 50, 95, background},
+                     {"off the jacket within the reach", 15, 45, background},
+                 });
+    expectLabels(trimapFromMatte(matte, figure),
+                 {{"no evidence: the band alone", 50, 55, background}});
+    // The jacket rises a little above the shoulder joints: the column starts a quarter
+    // shoulder width above them (shoulders lowered to y 60: the column starts at 50).
+    PoseFigure lower{{}, {{30, 60, 70, 60}}, 40, {30, 60, 70, 60}, true};
+    expectLabels(trimapFromMatte(matte, lower, jacket),
+                 {
+                     {"the jacket just above the joint", 78, 52, probableSubject},
+                     {"the jacket higher up", 78, 45, background},
+                 });
+    figure.headAndShoulders = false;
+    expectLabels(trimapFromMatte(matte, figure, jacket),
+                 {{"an arm in the picture: the band alone", 50, 55, background}});
 }
 
 TEST(PoseOnMatte, AtLeastHalfOfTheFoundJointsLieOnTheSubject) {
