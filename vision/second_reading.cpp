@@ -22,7 +22,7 @@ namespace {
 
 // About 160 of the most common surnames of Taiwan, Hong Kong and the mainland, each in its
 // Traditional and, where it differs, Simplified form.
-constexpr std::string_view commonSurnames =
+constexpr std::string_view surnameCharacters =
     "陳陈林黃黄張张李王吳吴劉刘蔡楊杨許许鄭郑謝谢郭洪曾邱廖賴赖周葉叶蘇苏莊庄呂吕江何蕭萧"
     "羅罗高潘簡简朱鍾钟鐘游彭詹胡施沈余盧卢梁趙赵顏颜柯翁魏孫孙戴范方宋鄧邓杜傅侯曹薛丁卓"
     "阮馬马董温溫唐藍蓝石蔣蒋古紀纪姚連连馮冯歐欧程湯汤田康姜汪白鄒邹尤巫黎涂凃塗龔龚嚴严"
@@ -57,7 +57,17 @@ std::string withoutSpacesBetweenWide(const std::string& text) {
 
 bool isCommonSurname(const std::string& character) {
     return codePoints(character).size() == 1 && isWideCharacter(character) &&
-           commonSurnames.find(character) != std::string_view::npos;
+           surnameCharacters.find(character) != std::string_view::npos;
+}
+
+std::vector<std::string> commonSurnames() {
+    std::vector<std::string> surnames;
+    for (auto& c : codePoints(std::string(surnameCharacters))) {
+        if (std::find(surnames.begin(), surnames.end(), c) == surnames.end()) {
+            surnames.push_back(std::move(c));
+        }
+    }
+    return surnames;
 }
 
 std::string nameInitial(const std::string& chosen, const std::vector<std::string>& alternatives,

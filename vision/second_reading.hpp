@@ -130,6 +130,8 @@ bool wantsSmallerReading(const FirstReading& first, const SecondReader::Reading&
 
 // Whether a character is a common Chinese surname, in its Traditional or Simplified form.
 bool isCommonSurname(const std::string& character);
+// Every common surname, each character once.
+std::vector<std::string> commonSurnames();
 
 // The character a name starts with, of those the second reader weighed there: a reader that
 // cannot tell a surname from a look-alike of it (蔣 from 將) often weighs the surname second.

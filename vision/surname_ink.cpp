@@ -283,28 +283,77 @@ CharacterColumns characterColumns(const std::vector<DecodedCharacter>& character
     return {std::max(0, left), std::min(static_cast<int>(ink.columnInk.size()), right + 1)};
 }
 
+std::string surnameOfInk(const GlyphInk& ink, const std::vector<std::string>& surnames,
+                         const std::function<std::vector<GlyphInk>(const std::string&)>& glyphs,
+                         const SurnameInkRules& rules) {
+    if (ink.empty()) {
+        return {};
+    }
+    std::string best;
+    double bestMatch = -1, secondMatch = -1;
+    for (const auto& surname : surnames) {
+        double match = -1;
+        for (const auto& glyph : glyphs(surname)) {
+            match = std::max(match, inkSimilarity(ink, glyph));
+        }
+        if (match > bestMatch) {
+            secondMatch = bestMatch;
+            bestMatch = match;
+            best = surname;
+        } else {
+            secondMatch = std::max(secondMatch, match);
+        }
+    }
+    return bestMatch >= rules.unreadMatch && bestMatch - secondMatch >= rules.margin
+               ? best
+               : std::string{};
+}
+
 std::string surnamesByInk(const std::string& text, const std::vector<int>& firstCharacter,
                           const std::vector<DecodedCharacter>& characters, const Bitmap& line,
                           const InkProfile& ink, int framePixels,
                           const std::function<std::vector<GlyphInk>(const std::string&)>& glyphs,
-                          const SurnameInkRules& rules) {
+                          int unread, const SurnameInkRules& rules) {
     auto points = codePoints(text);
+    auto indices = firstCharacter;
+    indices.resize(points.size(), -1);
+    std::vector<std::string> result;
     for (std::size_t j = 0; j < points.size(); ++j) {
-        if (!startsName(points, j) || surnameLookAlikes(points[j]).empty()) {
-            continue;
+        if (unread > 0 && isWideCharacter(points[j]) &&
+            (j == 0 || !isWideCharacter(points[j - 1])) && indices[j] >= 0) {
+            // Nothing read one character before the name, though ink stands there.
+            std::vector<int> before(indices.begin(), indices.end());
+            before.insert(before.begin() + static_cast<std::ptrdiff_t>(j), -1);
+            const auto columns = characterColumns(characters, before, j, ink, framePixels);
+            const double previousEnd =
+                j > 0 && indices[j - 1] >= 0
+                    ? (characters[static_cast<std::size_t>(indices[j - 1])].lastFrame + 1) *
+                          framePixels
+                    : -1.0;
+            if (columns.right > columns.left && columns.left > previousEnd &&
+                columns.right - columns.left >= ink.textHeight / 2) {
+                const auto surname = surnameOfInk(glyphInk(line, columns.left, columns.right),
+                                                  commonSurnames(), glyphs, rules);
+                if (!surname.empty()) {
+                    result.push_back(surname);
+                    --unread;
+                }
+            }
         }
-        const auto columns = characterColumns(characters, firstCharacter, j, ink, framePixels);
-        if (columns.right <= columns.left) {
-            continue;
+        if (startsName(points, j) && !surnameLookAlikes(points[j]).empty()) {
+            const auto columns = characterColumns(characters, indices, j, ink, framePixels);
+            if (columns.right > columns.left) {
+                points[j] = surnameByInk(points[j], glyphInk(line, columns.left, columns.right),
+                                         glyphs, rules);
+            }
         }
-        points[j] =
-            surnameByInk(points[j], glyphInk(line, columns.left, columns.right), glyphs, rules);
+        result.push_back(points[j]);
     }
-    std::string result;
-    for (const auto& point : points) {
-        result += point;
+    std::string joined;
+    for (const auto& point : result) {
+        joined += point;
     }
-    return result;
+    return joined;
 }
 
 } // namespace modaro::vision

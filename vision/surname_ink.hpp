@@ -35,6 +35,9 @@ struct SurnameInkRules {
     // A look-alike surname is taken only where its glyphs match the ink this much better
     // than the character read.
     double margin = 0.04;
+    // Unread ink before a name becomes the surname whose glyphs match it at least this well,
+    // and by `margin` better than any other surname.
+    double unreadMatch = 0.8;
 };
 
 // The character a name starts with, judged by its ink: the look-alike surname whose glyphs
@@ -57,13 +60,21 @@ CharacterColumns characterColumns(const std::vector<DecodedCharacter>& character
                                   const std::vector<int>& firstCharacter, std::size_t index,
                                   const InkProfile& ink, int framePixels);
 
+// The surname the ink of a character nothing was read for is, of `surnames`: the one its
+// glyphs match best, where that is clear (`unreadMatch`, `margin`); empty otherwise.
+std::string surnameOfInk(const GlyphInk& ink, const std::vector<std::string>& surnames,
+                         const std::function<std::vector<GlyphInk>(const std::string&)>& glyphs,
+                         const SurnameInkRules& rules = {});
+
 // The text with each name's first character judged by its ink (`surnameByInk`), in a line
 // picture the first recogniser read as `characters`; `firstCharacter` as
-// `CombinedReading` gives it.
+// `CombinedReading` gives it. Where the line still has `unread` characters' worth of ink, a
+// name with ink one character before it and nothing read there is given the surname that
+// ink is (`surnameOfInk`), one name per unread character.
 std::string surnamesByInk(const std::string& text, const std::vector<int>& firstCharacter,
                           const std::vector<DecodedCharacter>& characters, const Bitmap& line,
                           const InkProfile& ink, int framePixels,
                           const std::function<std::vector<GlyphInk>(const std::string&)>& glyphs,
-                          const SurnameInkRules& rules = {});
+                          int unread = 0, const SurnameInkRules& rules = {});
 
 } // namespace modaro::vision

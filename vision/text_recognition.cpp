@@ -80,6 +80,7 @@ struct PendingLine {
     bool asked = false;
     bool askedSmaller = false;
     InkProfile ink;
+    int stillUnread = 0;
     // Which character of the first reading each character of the line's text stands on.
     std::vector<int> firstCharacter;
 };
@@ -117,6 +118,7 @@ void combineWithSecond(PendingLine& pending, const std::vector<Bitmap>& pictures
     if (combined && combined->taken > 0) {
         pending.line.text = combined->text;
         pending.firstCharacter = combined->firstCharacter;
+        pending.stillUnread = combined->stillUnread;
         pending.line.confidence =
             std::min(confidenceWithUnread(pending.first.characters, combined->stillUnread),
                      pending.again->confidence);
@@ -170,8 +172,9 @@ void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pic
         return found->second;
     };
     for (auto& p : pending) {
-        p.line.text = surnamesByInk(p.line.text, p.firstCharacter, p.first.characters,
-                                    pictures[p.picture], p.ink, recogniserFramePixels, glyphs);
+        p.line.text =
+            surnamesByInk(p.line.text, p.firstCharacter, p.first.characters, pictures[p.picture],
+                          p.ink, recogniserFramePixels, glyphs, p.stillUnread);
     }
 }
 
@@ -316,8 +319,9 @@ std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
         TextLine line{first.text, confidenceWithUnread(first.characters, first.unread),
                       normalizedBounds(quads[i], photo.width, photo.height)};
         auto firstCharacter = characterIndices(codePoints(first.text), first);
+        const int unread = first.unread;
         pending.push_back({std::move(first), std::move(line), i, std::nullopt, false, false,
-                           inks[i], std::move(firstCharacter)});
+                           inks[i], unread, std::move(firstCharacter)});
     }
     if (second != nullptr) {
         readAgain(pending, lines, *second, classes, settings.secondReading);

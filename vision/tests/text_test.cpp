@@ -712,6 +712,47 @@ TEST(SurnameInk, ALookAlikeIsTakenOnlyWhereItsGlyphsMatchClearlyBetter) {
     EXPECT_EQ(surnameByInk("將", {}, glyphs), "將");
 }
 
+TEST(SurnameInk, UnreadInkBeforeANameIsTheSurnameItClearlyMatches) {
+    const auto ell = glyphInk(inkPicture(40, {{5, 5, 10, 35}, {5, 30, 35, 35}}), 0, 40);
+    const auto tee = glyphInk(inkPicture(40, {{5, 5, 35, 10}, {18, 5, 23, 35}}), 0, 40);
+    const auto plus = glyphInk(inkPicture(40, {{5, 18, 35, 23}, {18, 5, 23, 35}}), 0, 40);
+    const auto glyphs = [&](const std::string& c) -> std::vector<GlyphInk> {
+        if (c == "鍾") {
+            return {ell};
+        }
+        if (c == "陳") {
+            return {tee};
+        }
+        return {};
+    };
+    EXPECT_EQ(surnameOfInk(ell, {"陳", "鍾", "林"}, glyphs), "鍾");
+    EXPECT_EQ(surnameOfInk(plus, {"陳", "鍾"}, glyphs), ""); // no surname matches well
+    EXPECT_EQ(surnameOfInk(ell, {"鍾", "鍾"}, glyphs), "");  // two match alike
+    EXPECT_EQ(surnameOfInk({}, {"鍾"}, glyphs), "");
+
+    // A line "詩涵": the recogniser read 詩 at frames 7-8 and 涵 at 11-12 (text 30 px high),
+    // and left the ink of columns 20-49 unread; an L stands there.
+    Bitmap line{140, 40, std::vector<std::uint8_t>(140 * 40 * 3, 250)};
+    const auto paint = [&](int left, int top, int right, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    line.rgb[(static_cast<std::size_t>(y) * line.width + x) * 3 + c] = 30;
+                }
+            }
+        }
+    };
+    paint(22, 5, 27, 35);
+    paint(22, 30, 48, 35);
+    paint(56, 5, 84, 35);
+    paint(90, 5, 118, 35);
+    const auto ink = inkProfile(line);
+    const std::vector<DecodedCharacter> read{{"詩", 8, 9, 0.99f}, {"涵", 12, 13, 0.99f}};
+    EXPECT_EQ(surnamesByInk("詩涵", {0, 1}, read, line, ink, 8, glyphs, 1), "鍾詩涵");
+    // Without unread ink nothing is added.
+    EXPECT_EQ(surnamesByInk("詩涵", {0, 1}, read, line, ink, 8, glyphs, 0), "詩涵");
+}
+
 TEST(SurnameInk, ACharactersColumnsComeFromItsFramesOrTheNextCharacters) {
     // Text 30 px high; ink in columns 20-49 (the name's first character), a gap, 54-83.
     InkProfile ink{std::vector<int>(120, 0), 30};
