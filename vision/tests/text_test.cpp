@@ -686,10 +686,18 @@ TEST(SurnameInk, InkIsStretchedOverTheGridAndComparedByShape) {
     EXPECT_EQ(inkSimilarity({}, ink), -1);
 }
 
+// Three glyphs' ink: an L, a T and a plus.
+struct Shapes {
+    GlyphInk ell, tee, plus;
+};
+Shapes threeShapes() {
+    return {glyphInk(inkPicture(40, {{5, 5, 10, 35}, {5, 30, 35, 35}}), 0, 40),
+            glyphInk(inkPicture(40, {{5, 5, 35, 10}, {18, 5, 23, 35}}), 0, 40),
+            glyphInk(inkPicture(40, {{5, 18, 35, 23}, {18, 5, 23, 35}}), 0, 40)};
+}
+
 TEST(SurnameInk, ALookAlikeIsTakenOnlyWhereItsGlyphsMatchClearlyBetter) {
-    const auto ell = glyphInk(inkPicture(40, {{5, 5, 10, 35}, {5, 30, 35, 35}}), 0, 40);
-    const auto tee = glyphInk(inkPicture(40, {{5, 5, 35, 10}, {18, 5, 23, 35}}), 0, 40);
-    const auto plus = glyphInk(inkPicture(40, {{5, 18, 35, 23}, {18, 5, 23, 35}}), 0, 40);
+    const auto [ell, tee, plus] = threeShapes();
     // 蔣 drawn as an L, 將 as a T (two styles each: the best counts).
     const auto glyphs = [&](const std::string& c) -> std::vector<GlyphInk> {
         if (c == "蔣") {
@@ -713,9 +721,7 @@ TEST(SurnameInk, ALookAlikeIsTakenOnlyWhereItsGlyphsMatchClearlyBetter) {
 }
 
 TEST(SurnameInk, UnreadInkBeforeANameIsTheSurnameItClearlyMatches) {
-    const auto ell = glyphInk(inkPicture(40, {{5, 5, 10, 35}, {5, 30, 35, 35}}), 0, 40);
-    const auto tee = glyphInk(inkPicture(40, {{5, 5, 35, 10}, {18, 5, 23, 35}}), 0, 40);
-    const auto plus = glyphInk(inkPicture(40, {{5, 18, 35, 23}, {18, 5, 23, 35}}), 0, 40);
+    const auto [ell, tee, plus] = threeShapes();
     const auto glyphs = [&](const std::string& c) -> std::vector<GlyphInk> {
         if (c == "鍾") {
             return {ell};
@@ -732,20 +738,8 @@ TEST(SurnameInk, UnreadInkBeforeANameIsTheSurnameItClearlyMatches) {
 
     // A line "詩涵": the recogniser read 詩 at frames 7-8 and 涵 at 11-12 (text 30 px high),
     // and left the ink of columns 20-49 unread; an L stands there.
-    Bitmap line{140, 40, std::vector<std::uint8_t>(140 * 40 * 3, 250)};
-    const auto paint = [&](int left, int top, int right, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            for (int x = left; x < right; ++x) {
-                for (int c = 0; c < 3; ++c) {
-                    line.rgb[(static_cast<std::size_t>(y) * line.width + x) * 3 + c] = 30;
-                }
-            }
-        }
-    };
-    paint(22, 5, 27, 35);
-    paint(22, 30, 48, 35);
-    paint(56, 5, 84, 35);
-    paint(90, 5, 118, 35);
+    const auto line =
+        inkPicture(140, {{22, 5, 27, 35}, {22, 30, 48, 35}, {56, 5, 84, 35}, {90, 5, 118, 35}});
     const auto ink = inkProfile(line);
     const std::vector<DecodedCharacter> read{{"詩", 8, 9, 0.99f}, {"涵", 12, 13, 0.99f}};
     EXPECT_EQ(surnamesByInk("詩涵", {0, 1}, read, line, ink, 8, glyphs, 1), "鍾詩涵");
