@@ -22,7 +22,7 @@ namespace {
 
 // About 160 of the most common surnames of Taiwan, Hong Kong and the mainland, each in its
 // Traditional and, where it differs, Simplified form.
-constexpr std::string_view commonSurnames =
+constexpr std::string_view surnameCharacters =
     "陳陈林黃黄張张李王吳吴劉刘蔡楊杨許许鄭郑謝谢郭洪曾邱廖賴赖周葉叶蘇苏莊庄呂吕江何蕭萧"
     "羅罗高潘簡简朱鍾钟鐘游彭詹胡施沈余盧卢梁趙赵顏颜柯翁魏孫孙戴范方宋鄧邓杜傅侯曹薛丁卓"
     "阮馬马董温溫唐藍蓝石蔣蒋古紀纪姚連连馮冯歐欧程湯汤田康姜汪白鄒邹尤巫黎涂凃塗龔龚嚴严"
@@ -57,7 +57,17 @@ std::string withoutSpacesBetweenWide(const std::string& text) {
 
 bool isCommonSurname(const std::string& character) {
     return codePoints(character).size() == 1 && isWideCharacter(character) &&
-           commonSurnames.find(character) != std::string_view::npos;
+           surnameCharacters.find(character) != std::string_view::npos;
+}
+
+std::vector<std::string> commonSurnames() {
+    std::vector<std::string> surnames;
+    for (auto& c : codePoints(std::string(surnameCharacters))) {
+        if (std::find(surnames.begin(), surnames.end(), c) == surnames.end()) {
+            surnames.push_back(std::move(c));
+        }
+    }
+    return surnames;
 }
 
 std::string nameInitial(const std::string& chosen, const std::vector<std::string>& alternatives,
@@ -204,7 +214,32 @@ std::vector<std::vector<std::string>> characterAlternatives(const std::vector<st
     return overNonSpace(points, second.alternatives, std::vector<std::string>{});
 }
 
-// Whether a character starts a name: the first of a run of two to four wide characters.
+// The first recogniser's probability of each character of its text (1 for the spaces it
+// put back).
+std::vector<float> characterProbabilities(const std::vector<int>& indices,
+                                          const FirstReading& first) {
+    std::vector<float> probabilities(indices.size(), 1.0f);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        if (indices[i] >= 0) {
+            probabilities[i] = first.characters[static_cast<std::size_t>(indices[i])].probability;
+        }
+    }
+    return probabilities;
+}
+
+} // namespace
+
+std::vector<int> characterIndices(const std::vector<std::string>& points,
+                                  const FirstReading& first) {
+    std::vector<int> indices(points.size(), -1);
+    for (std::size_t i = 0, k = 0; i < points.size() && k < first.characters.size(); ++i) {
+        if (points[i] == first.characters[k].text) {
+            indices[i] = static_cast<int>(k++);
+        }
+    }
+    return indices;
+}
+
 bool startsName(const std::vector<std::string>& points, std::size_t j) {
     if (j > 0 && isWideCharacter(points[j - 1])) {
         return false;
@@ -216,26 +251,12 @@ bool startsName(const std::vector<std::string>& points, std::size_t j) {
     return end - j >= 2 && end - j <= 4;
 }
 
-// The first recogniser's probability of each character of its text (1 for the spaces it
-// put back).
-std::vector<float> characterProbabilities(const std::vector<std::string>& points,
-                                          const FirstReading& first) {
-    std::vector<float> probabilities(points.size(), 1.0f);
-    for (std::size_t i = 0, k = 0; i < points.size() && k < first.characters.size(); ++i) {
-        if (points[i] == first.characters[k].text) {
-            probabilities[i] = first.characters[k++].probability;
-        }
-    }
-    return probabilities;
-}
-
-} // namespace
-
 CombinedReading combineReadings(const FirstReading& first, const SecondReader::Reading& second,
                                 const std::function<bool(const std::string&)>& inFirstDictionary,
                                 const SecondReadingRules& rules,
                                 const std::function<Script(const std::string&)>& scriptOf) {
-    CombinedReading combined{first.text, 0, first.unread};
+    CombinedReading combined{first.text, 0, first.unread,
+                             characterIndices(codePoints(first.text), first)};
     const bool sureLine = second.confidence >= rules.minimumConfidence;
     // Ink the first left unread is a character it surely missed, and a Traditional line may
     // hold characters the first cannot name: there a character of the second reading sure
@@ -249,7 +270,8 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
     const auto theirs = codePoints(second.text);
     const auto theirConfidence = characterConfidences(theirs, second);
     const auto theirAlternatives = characterAlternatives(theirs, second);
-    const auto ourProbability = characterProbabilities(ours, first);
+    const auto ourIndex = characterIndices(ours, first);
+    const auto ourProbability = characterProbabilities(ourIndex, first);
     const auto unknownToFirst = [&](const std::string& c) {
         return isWideCharacter(c) && !inFirstDictionary(c);
     };
@@ -299,20 +321,26 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
         return nameInitial(theirs[j], theirAlternatives[j], firstRead);
     };
     combined.text.clear();
+    const auto append = [&](const std::string& character, int firstIndex) {
+        combined.text += character;
+        combined.firstCharacter.insert(combined.firstCharacter.end(), codePoints(character).size(),
+                                       firstIndex);
+    };
     std::size_t i = 0, j = 0;
     for (const Step step : alignment(ours, theirs)) {
         switch (step) {
         case Step::match:
-            combined.text += ours[i++];
+            append(ours[i], ourIndex[i]);
+            ++i;
             ++j;
             break;
         case Step::replace:
             if ((sureLine || (first.script != LineScript::other && sureOfItself(j))) &&
                 mayReplace(i) && (unknownToFirst(theirs[j]) || traditionalFor(i, j))) {
-                combined.text += taken(i, j);
+                append(taken(i, j), ourIndex[i]);
                 ++combined.taken;
             } else {
-                combined.text += ours[i];
+                append(ours[i], ourIndex[i]);
             }
             ++i;
             ++j;
@@ -321,18 +349,52 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
             if (isWideCharacter(theirs[j]) &&
                 ((combined.stillUnread > 0 && (sureLine || sureOfItself(j))) ||
                  (sureLine && unknownToFirst(theirs[j])))) {
-                combined.text += taken(std::nullopt, j);
+                append(taken(std::nullopt, j), -1);
                 ++combined.taken;
                 combined.stillUnread = std::max(0, combined.stillUnread - 1);
             }
             ++j;
             break;
         case Step::drop:
-            combined.text += ours[i++];
+            append(ours[i], ourIndex[i]);
+            ++i;
             break;
         }
     }
     return combined;
+}
+
+namespace {
+
+int wideCount(const std::vector<std::string>& points) {
+    return static_cast<int>(std::count_if(points.begin(), points.end(),
+                                          [](const auto& c) { return isWideCharacter(c); }));
+}
+
+} // namespace
+
+bool wantsSmallerReading(const FirstReading& first, const SecondReader::Reading& second,
+                         const CombinedReading& combined, const SecondReadingRules& rules) {
+    if (second.confidence >= rules.wellRead) {
+        return false;
+    }
+    if (first.unread > 0 || combined.stillUnread > 0 ||
+        wideCount(codePoints(second.text)) < wideCount(codePoints(first.text))) {
+        return true;
+    }
+    // Where the two readings agree on every wide character, reading once more changes nothing
+    // (a roster row's English and numbers aside, which the first reading keeps).
+    const auto holdsEveryWide = [](const std::string& text, const std::string& of) {
+        const auto points = codePoints(of);
+        return std::all_of(points.begin(), points.end(), [&](const auto& c) {
+            return !isWideCharacter(c) || text.find(c) != std::string::npos;
+        });
+    };
+    if (!holdsEveryWide(combined.text, second.text) ||
+        !holdsEveryWide(second.text, combined.text) || !holdsEveryWide(first.text, second.text)) {
+        return true;
+    }
+    return false;
 }
 
 } // namespace modaro::vision

@@ -16,6 +16,11 @@ namespace modaro::vision {
 // Which script a CJK character belongs to, by the second reader's dictionaries.
 enum class Script { shared, traditional, simplified, unknown };
 
+// The size a line picture is read at. Tesseract's Chinese data reads characters about 20 to
+// 28 pixels high best; a line picture holds them at 30 to 36, where it misreads or drops
+// some (a surname read as nothing, 合唱團 as 合唱轉) that it reads at four fifths of the size.
+enum class ReadingSize { whole, smaller };
+
 class SecondReader {
 public:
     struct Reading {
@@ -29,9 +34,12 @@ public:
         std::vector<std::vector<std::string>> alternatives;
     };
     virtual ~SecondReader() = default;
-    virtual std::optional<Reading> read(const Bitmap& line) const = 0;
+    virtual std::optional<Reading> read(const Bitmap& line, ReadingSize size) const = 0;
     // Whether the character is written in Traditional or Simplified Chinese only.
     virtual Script script(const std::string& character) const = 0;
+    // The character drawn in each installed face that holds it, black on white: what its
+    // ink looks like, to tell look-alike surnames apart. None where it cannot be drawn.
+    virtual std::vector<Bitmap> glyphs(const std::string& /*character*/) const { return {}; }
 };
 
 // How many wide characters of a text are written in one script only.
@@ -82,6 +90,8 @@ struct SecondReadingRules {
     // character of a Traditional line the first was unsure of.
     float sureCharacter = 0.95f;
     float minimumForUnread = 0.25f;
+    // A second reading at least this sure is not read again at the smaller size.
+    float wellRead = 0.9f;
 };
 
 // Whether a line is read again: it has unread ink, a wide character the first recogniser
@@ -96,18 +106,32 @@ bool wantsSecondReading(const FirstReading& first, const SecondReadingRules& rul
 // character); in a Traditional line, in place of a Simplified-only character the first
 // read, the second's different character of the Traditional dictionary. `taken` counts the
 // characters that came from the second reading, `stillUnread` the unread ink nothing filled.
+// `firstCharacter` holds, for each character of `text`, the index of the first reading's
+// character it stands on (taken or kept), or -1 where the first read nothing there.
 struct CombinedReading {
     std::string text;
     int taken = 0;
     int stillUnread = 0;
+    std::vector<int> firstCharacter;
 };
 CombinedReading combineReadings(const FirstReading& first, const SecondReader::Reading& second,
                                 const std::function<bool(const std::string&)>& inFirstDictionary,
                                 const SecondReadingRules& rules = {},
                                 const std::function<Script(const std::string&)>& scriptOf = {});
 
+// Whether a line read again is read once more at the smaller size: only where that can
+// change what is kept, since it costs as much as the reading itself. That is where the
+// second reading is below `wellRead` and the combined reading still leaves ink unread, the
+// second reading holds fewer wide characters than the first read and left unread (it
+// dropped one, often a surname), or the combined reading and the second disagree on a
+// wide character (a look-alike, or a Traditional form not taken from an unsure reading).
+bool wantsSmallerReading(const FirstReading& first, const SecondReader::Reading& second,
+                         const CombinedReading& combined, const SecondReadingRules& rules = {});
+
 // Whether a character is a common Chinese surname, in its Traditional or Simplified form.
 bool isCommonSurname(const std::string& character);
+// Every common surname, each character once.
+std::vector<std::string> commonSurnames();
 
 // The character a name starts with, of those the second reader weighed there: a reader that
 // cannot tell a surname from a look-alike of it (蔣 from 將) often weighs the surname second.
@@ -116,6 +140,15 @@ bool isCommonSurname(const std::string& character);
 // nothing); the chosen character otherwise.
 std::string nameInitial(const std::string& chosen, const std::vector<std::string>& alternatives,
                         const std::string& firstRead);
+
+// For each character of the first reading's text, the index of its character in
+// `first.characters` (-1 for the spaces put back).
+std::vector<int> characterIndices(const std::vector<std::string>& points,
+                                  const FirstReading& first);
+
+// Whether the character at `index` starts a name: the first of a run of two to four wide
+// characters.
+bool startsName(const std::vector<std::string>& points, std::size_t index);
 
 // The characters of a text (UTF-8), one string each.
 std::vector<std::string> codePoints(const std::string& text);

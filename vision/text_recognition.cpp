@@ -1,8 +1,11 @@
 #include "vision/text_recognition.hpp"
 
+#include "vision/surname_ink.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace modaro::vision {
@@ -75,29 +78,49 @@ struct PendingLine {
     std::size_t picture = 0;
     std::optional<SecondReader::Reading> again;
     bool asked = false;
+    bool askedSmaller = false;
+    InkProfile ink;
+    int stillUnread = 0;
+    // Which character of the first reading each character of the line's text stands on.
+    std::vector<int> firstCharacter;
 };
 
-// Reads the line again (once) and keeps what the combined reading takes from it.
+// Reads the line again (once, and once more at the smaller size where that may change the
+// outcome) and keeps what the combined reading takes from it.
 void combineWithSecond(PendingLine& pending, const std::vector<Bitmap>& pictures,
                        const SecondReader& second, const CharacterList& classes,
                        const SecondReadingRules& rules,
                        const std::function<Script(const std::string&)>& scriptOf) {
     if (!pending.asked) {
         pending.asked = true;
-        pending.again = second.read(pictures[pending.picture]);
+        pending.again = second.read(pictures[pending.picture], ReadingSize::whole);
     }
-    if (!pending.again) {
-        return;
+    const auto combine = [&](const SecondReader::Reading& reading) {
+        return combineReadings(
+            pending.first,
+            {withoutSpacesBetweenWide(reading.text), reading.confidence,
+             reading.characterConfidences, reading.alternatives},
+            [&](const std::string& c) { return classes.holds(c); }, rules, scriptOf);
+    };
+    std::optional<CombinedReading> combined;
+    if (pending.again) {
+        combined = combine(*pending.again);
     }
-    const auto combined = combineReadings(
-        pending.first,
-        {withoutSpacesBetweenWide(pending.again->text), pending.again->confidence,
-         pending.again->characterConfidences, pending.again->alternatives},
-        [&](const std::string& c) { return classes.holds(c); }, rules, scriptOf);
-    if (combined.taken > 0) {
-        pending.line.text = combined.text;
+    if (!pending.askedSmaller &&
+        (!pending.again || wantsSmallerReading(pending.first, *pending.again, *combined, rules))) {
+        pending.askedSmaller = true;
+        auto smaller = second.read(pictures[pending.picture], ReadingSize::smaller);
+        if (smaller && (!pending.again || smaller->confidence > pending.again->confidence)) {
+            pending.again = std::move(smaller);
+            combined = combine(*pending.again);
+        }
+    }
+    if (combined && combined->taken > 0) {
+        pending.line.text = combined->text;
+        pending.firstCharacter = combined->firstCharacter;
+        pending.stillUnread = combined->stillUnread;
         pending.line.confidence =
-            std::min(confidenceWithUnread(pending.first.characters, combined.stillUnread),
+            std::min(confidenceWithUnread(pending.first.characters, combined->stillUnread),
                      pending.again->confidence);
     }
 }
@@ -135,6 +158,23 @@ void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pic
         if (p.first.script != LineScript::other && wantsSecondReading(p.first, rules)) {
             combineWithSecond(p, pictures, second, classes, rules, scriptOf);
         }
+    }
+    std::map<std::string, std::vector<GlyphInk>> glyphInks;
+    const auto glyphs = [&](const std::string& character) {
+        auto found = glyphInks.find(character);
+        if (found == glyphInks.end()) {
+            std::vector<GlyphInk> inks;
+            for (const auto& glyph : second.glyphs(character)) {
+                inks.push_back(glyphInk(glyph, 0, glyph.width));
+            }
+            found = glyphInks.emplace(character, std::move(inks)).first;
+        }
+        return found->second;
+    };
+    for (auto& p : pending) {
+        p.line.text =
+            surnamesByInk(p.line.text, p.firstCharacter, p.first.characters, pictures[p.picture],
+                          p.ink, recogniserFramePixels, glyphs, p.stillUnread);
     }
 }
 
@@ -278,7 +318,10 @@ std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
         }
         TextLine line{first.text, confidenceWithUnread(first.characters, first.unread),
                       normalizedBounds(quads[i], photo.width, photo.height)};
-        pending.push_back({std::move(first), std::move(line), i, std::nullopt, false});
+        auto firstCharacter = characterIndices(codePoints(first.text), first);
+        const int unread = first.unread;
+        pending.push_back({std::move(first), std::move(line), i, std::nullopt, false, false,
+                           inks[i], unread, std::move(firstCharacter)});
     }
     if (second != nullptr) {
         readAgain(pending, lines, *second, classes, settings.secondReading);

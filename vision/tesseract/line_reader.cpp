@@ -1,5 +1,7 @@
 #include "vision/tesseract/line_reader.hpp"
 
+#include "vision/pango/glyphs.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,11 +25,7 @@ constexpr const char* localWindowInches = "0.08";
 // A reading less sure than this is tried again with the other threshold.
 constexpr float poorReading = 0.5f;
 
-// Tesseract's Chinese data reads characters about 20 to 28 pixels high best; a line picture
-// holds them at 30 to 36, where it misreads or drops some (a surname read as nothing, 合唱團
-// as 合唱轉) that it reads at four fifths of the size. So a reading less sure than
-// `wellRead` is tried again on the picture shrunk to `smallerScale`, and the surer kept.
-constexpr float wellRead = 0.9f;
+// The smaller size of a line picture (`ReadingSize::smaller`).
 constexpr double smallerScale = 0.8;
 
 void keepSurer(std::optional<SecondReader::Reading>& kept,
@@ -152,7 +150,12 @@ Script TesseractLineReader::script(const std::string& character) const {
     return inTraditional ? Script::traditional : Script::simplified;
 }
 
-std::optional<SecondReader::Reading> TesseractLineReader::read(const Bitmap& line) const {
+std::vector<Bitmap> TesseractLineReader::glyphs(const std::string& character) const {
+    return renderedGlyphs(character);
+}
+
+std::optional<SecondReader::Reading> TesseractLineReader::read(const Bitmap& line,
+                                                               ReadingSize size) const {
     if (line.width == 0 || line.height == 0) {
         return std::nullopt;
     }
@@ -161,15 +164,13 @@ std::optional<SecondReader::Reading> TesseractLineReader::read(const Bitmap& lin
     if (api == nullptr) {
         return std::nullopt;
     }
-    auto reading = readLine(*api, line);
-    if (!reading || reading->confidence < wellRead) {
-        const int width = std::max(1, static_cast<int>(std::lround(line.width * smallerScale)));
-        const int height = std::max(1, static_cast<int>(std::lround(line.height * smallerScale)));
-        const Bitmap smaller = warp(
-            line, regionTransform(0, 0, line.width, line.height, width, height), width, height);
-        keepSurer(reading, readLine(*api, smaller));
+    if (size == ReadingSize::whole) {
+        return readLine(*api, line);
     }
-    return reading;
+    const int width = std::max(1, static_cast<int>(std::lround(line.width * smallerScale)));
+    const int height = std::max(1, static_cast<int>(std::lround(line.height * smallerScale)));
+    return readLine(*api, warp(line, regionTransform(0, 0, line.width, line.height, width, height),
+                               width, height));
 }
 
 std::optional<SecondReader::Reading> TesseractLineReader::readLine(tesseract::TessBaseAPI& api,

@@ -24,8 +24,9 @@ public:
     TesseractLineReader(const TesseractLineReader&) = delete;
     TesseractLineReader& operator=(const TesseractLineReader&) = delete;
 
-    std::optional<Reading> read(const Bitmap& line) const override;
+    std::optional<Reading> read(const Bitmap& line, ReadingSize size) const override;
     Script script(const std::string& character) const override;
+    std::vector<Bitmap> glyphs(const std::string& character) const override;
 
 private:
     struct Engine {

@@ -157,6 +157,21 @@ class TextCommandTest(unittest.TestCase):
         self.assertEqual(texts.count("鄒詩涵"), 2, records)
         self.assertIn("鄒慧敏", texts)
 
+    def test_look_alike_surnames_are_told_apart_by_their_ink(self):
+        # Neither recogniser names 凃, and both may read 龔, 蔣 and 盧 as look-alikes (冀, 將,
+        # 慮) that are no surnames, or 凃 as one that is (涂). Names that really start with 涂,
+        # 章 or 鍾 keep them.
+        names = ["凃鴻文", "龔冠宇", "蔣建國", "盧寶儀", "涂靜儀", "章志強", "鍾怡君"]
+        for font in ("Noto-Sans-CJK-TC", "Noto-Serif-CJK-TC"):
+            with self.subTest(font=font):
+                path = os.path.join(self.folder, f"look-alike-surnames-{font}.jpg")
+                render_cells(path, [(font, 100, 120, "試裝名單 第5組")] +
+                             [(font, 300 + 800 * (i % 2), 260 + 140 * (i // 2), name)
+                              for i, name in enumerate(names)])
+                texts = [r["text"].replace(" ", "") for r in read("roster-text", path)]
+                for name in names:
+                    self.assertIn(name, texts)
+
     def test_traditional_look_alikes_and_simplified_rows_of_a_mixed_roster(self):
         # 韋 and 隊 are missing from the first recogniser's dictionary, which reads them as
         # sure look-alikes (章, 隧): only reading every Traditional line again finds them.

@@ -1,10 +1,12 @@
 #include "vision/archive_card_text.hpp"
 #include "vision/photo_vision_error.hpp"
 #include "vision/second_reading.hpp"
+#include "vision/surname_ink.hpp"
 #include "vision/text_detection.hpp"
 #include "vision/text_reading.hpp"
 #include "vision/text_recognition.hpp"
 
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -601,6 +603,167 @@ TEST(SecondReading, ANameStartsWithASurnameTheSecondWeighed) {
     for (const std::string other : {"將", "有", "舞", "", "a", "陈林"}) {
         EXPECT_FALSE(isCommonSurname(other)) << other;
     }
+}
+
+TEST(SecondReading, ASmallerReadingOnlyWhereItCouldChangeTheLine) {
+    const auto inFirst = [](const std::string& c) {
+        return c != "吳" && c != "盧";
+    };
+    struct Case {
+        std::string firstText;
+        int unread;
+        std::string secondText;
+        float secondConfidence;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {"家豪", 1, "吳家豪", 0.8f, true},                     // ink the first left unread
+        {"家豪", 1, "吳家豪", 0.92f, false},                   // ... but the second read well
+        {"虚家豪 舞蹈队", 0, "家豪 舞蹈隊", 0.8f, true},       // the second dropped a character
+        {"吴家豪", 0, "吳家景", 0.7f, true},                   // they disagree on 豪
+        {"王小明 三年二班", 0, "王小明三年二班", 0.8f, false}, // they agree
+        {"3 林美玲 Lin Mei-ling", 0, "3林美玲 Lin Mel-ling", 0.6f, false}, // on all Chinese
+    };
+    for (const auto& c : cases) {
+        const FirstReading first{{}, c.firstText, c.unread, LineScript::traditional};
+        const SecondReader::Reading second{c.secondText, c.secondConfidence, {}, {}};
+        EXPECT_EQ(wantsSmallerReading(first, second, combineReadings(first, second, inFirst)),
+                  c.wanted)
+            << c.firstText << " / " << c.secondText;
+    }
+}
+
+TEST(SurnameInk, LookAlikesAreSurnamesThatDifferInARadical) {
+    struct Case {
+        std::string read;
+        std::vector<std::string> surnames;
+    };
+    const Case cases[] = {
+        {"將", {"蔣"}}, {"章", {"韋"}},       {"慮", {"盧"}}, {"冀", {"龔"}}, {"涂", {"凃"}},
+        {"凃", {}},     {"塗", {"凃", "涂"}}, {"鏈", {"鍾"}}, {"鐘", {}},     {"陳", {}},
+        {"蔣", {}},     {"将", {}},           {"將將", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(surnameLookAlikes(c.read), c.surnames) << c.read;
+    }
+}
+
+// A picture `width` x 40 of white ground with dark rectangles (left, top, right, bottom).
+Bitmap inkPicture(int width, const std::vector<std::array<int, 4>>& strokes) {
+    Bitmap picture{width, 40,
+                   std::vector<std::uint8_t>(static_cast<std::size_t>(width) * 40 * 3, 250)};
+    for (const auto& [left, top, right, bottom] : strokes) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    picture.rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] = 30;
+                }
+            }
+        }
+    }
+    return picture;
+}
+
+TEST(SurnameInk, InkIsStretchedOverTheGridAndComparedByShape) {
+    // An L: a bar down the left and one along the bottom, 20 px left of the columns asked.
+    const auto ell = inkPicture(80, {{25, 5, 30, 35}, {25, 30, 55, 35}});
+    const auto ink = glyphInk(ell, 20, 60);
+    ASSERT_EQ(ink.side, glyphInkSide);
+    const auto at = [&](int x, int y) {
+        return ink.values[static_cast<std::size_t>(y) * ink.side + x];
+    };
+    EXPECT_GT(at(1, 16), 0.8f);                // the box starts at the ink: left bar
+    EXPECT_GT(at(16, glyphInkSide - 2), 0.8f); // bottom bar
+    EXPECT_LT(at(glyphInkSide - 4, 4), 0.05f); // nothing top right
+    // The same shape at another size and place matches; another shape does not.
+    const auto small = glyphInk(inkPicture(40, {{2, 10, 5, 30}, {2, 27, 20, 30}}), 0, 40);
+    const auto tee = glyphInk(inkPicture(80, {{25, 5, 55, 10}, {38, 5, 43, 35}}), 0, 80);
+    EXPECT_GT(inkSimilarity(ink, small), 0.9);
+    EXPECT_LT(inkSimilarity(ink, tee), 0.3);
+    // No ink, or too little contrast to tell ink from ground.
+    EXPECT_TRUE(glyphInk(inkPicture(40, {}), 0, 40).empty());
+    EXPECT_TRUE(glyphInk(ell, 60, 80).empty());
+    EXPECT_EQ(inkSimilarity({}, ink), -1);
+}
+
+// Three glyphs' ink: an L, a T and a plus.
+struct Shapes {
+    GlyphInk ell, tee, plus;
+};
+Shapes threeShapes() {
+    return {glyphInk(inkPicture(40, {{5, 5, 10, 35}, {5, 30, 35, 35}}), 0, 40),
+            glyphInk(inkPicture(40, {{5, 5, 35, 10}, {18, 5, 23, 35}}), 0, 40),
+            glyphInk(inkPicture(40, {{5, 18, 35, 23}, {18, 5, 23, 35}}), 0, 40)};
+}
+
+TEST(SurnameInk, ALookAlikeIsTakenOnlyWhereItsGlyphsMatchClearlyBetter) {
+    const auto [ell, tee, plus] = threeShapes();
+    // 蔣 drawn as an L, 將 as a T (two styles each: the best counts).
+    const auto glyphs = [&](const std::string& c) -> std::vector<GlyphInk> {
+        if (c == "蔣") {
+            return {plus, ell};
+        }
+        if (c == "將" || c == "章") {
+            return {tee};
+        }
+        return {};
+    };
+    EXPECT_EQ(surnameByInk("將", ell, glyphs), "蔣");
+    EXPECT_EQ(surnameByInk("將", tee, glyphs), "將");
+    // Within the margin, the character read stays.
+    EXPECT_EQ(surnameByInk("將", ell, glyphs, {2.0}), "將");
+    // No glyph of the look-alike (韋) or of the character read (涂): it stays.
+    EXPECT_EQ(surnameByInk("章", ell, glyphs), "章");
+    EXPECT_EQ(surnameByInk("涂", ell, glyphs), "涂");
+    // Not a look-alike of any surname, or no ink.
+    EXPECT_EQ(surnameByInk("陳", ell, glyphs), "陳");
+    EXPECT_EQ(surnameByInk("將", {}, glyphs), "將");
+}
+
+TEST(SurnameInk, UnreadInkBeforeANameIsTheSurnameItClearlyMatches) {
+    const auto [ell, tee, plus] = threeShapes();
+    const auto glyphs = [&](const std::string& c) -> std::vector<GlyphInk> {
+        if (c == "鍾") {
+            return {ell};
+        }
+        if (c == "陳") {
+            return {tee};
+        }
+        return {};
+    };
+    EXPECT_EQ(surnameOfInk(ell, {"陳", "鍾", "林"}, glyphs), "鍾");
+    EXPECT_EQ(surnameOfInk(plus, {"陳", "鍾"}, glyphs), ""); // no surname matches well
+    EXPECT_EQ(surnameOfInk(ell, {"鍾", "鍾"}, glyphs), "");  // two match alike
+    EXPECT_EQ(surnameOfInk({}, {"鍾"}, glyphs), "");
+
+    // A line "詩涵": the recogniser read 詩 at frames 7-8 and 涵 at 11-12 (text 30 px high),
+    // and left the ink of columns 20-49 unread; an L stands there.
+    const auto line =
+        inkPicture(140, {{22, 5, 27, 35}, {22, 30, 48, 35}, {56, 5, 84, 35}, {90, 5, 118, 35}});
+    const auto ink = inkProfile(line);
+    const std::vector<DecodedCharacter> read{{"詩", 8, 9, 0.99f}, {"涵", 12, 13, 0.99f}};
+    EXPECT_EQ(surnamesByInk("詩涵", {0, 1}, read, line, ink, 8, glyphs, 1), "鍾詩涵");
+    // Without unread ink nothing is added.
+    EXPECT_EQ(surnamesByInk("詩涵", {0, 1}, read, line, ink, 8, glyphs, 0), "詩涵");
+}
+
+TEST(SurnameInk, ACharactersColumnsComeFromItsFramesOrTheNextCharacters) {
+    // Text 30 px high; ink in columns 20-49 (the name's first character), a gap, 54-83.
+    InkProfile ink{std::vector<int>(120, 0), 30};
+    for (int x = 20; x < 84; ++x) {
+        ink.columnInk[static_cast<std::size_t>(x)] = x < 50 || x >= 54 ? 10 : 0;
+    }
+    // 將 read at frames 4 (centre 36 px), 家 at frames 8-9 (centre 72 px).
+    const std::vector<DecodedCharacter> read{{"將", 4, 4, 0.9f}, {"家", 8, 9, 0.99f}};
+    const auto columns = characterColumns(read, {0, 1}, 0, ink, 8);
+    // From the ink-free column nearest half a height before the centre to the one after it.
+    EXPECT_EQ(columns.left, 19);
+    EXPECT_EQ(columns.right, 52);
+    // Read as nothing: one pitch (1.1 heights) before the next character.
+    const auto before = characterColumns(read, {-1, 1}, 0, ink, 8);
+    EXPECT_NEAR(before.left, 19, 3);
+    EXPECT_NEAR(before.right, 52, 3);
+    EXPECT_EQ(characterColumns(read, {-1, -1}, 0, ink, 8).right, 0);
 }
 
 TEST(SecondReading, SpacesBetweenWideCharactersAreDropped) {
