@@ -123,6 +123,8 @@ depends=${shlibs#shlibs:Depends=}
 # The sample workbench service runs on the system's Python; ModaroVision's second reading of
 # text lines loads tesseract's Chinese data, which no library dependency brings.
 depends="$depends, python3, tesseract-ocr-chi-sim, tesseract-ocr-chi-tra"
+# The control template recommends fonts-noto-cjk: ModaroVision tells look-alike surnames
+# (蔣 and 將) apart by drawing both in the installed CJK fonts, and skips that check without them.
 
 install -m 755 "$templates/postinst" "$templates/postrm" "$stage/DEBIAN/"
 size=$(du -sk --exclude=DEBIAN "$stage" | cut -f1)

@@ -126,6 +126,7 @@ class PackageTest(unittest.TestCase):
                         "tesseract-ocr-chi-tra"):
             self.assertIn(package, depends)
         self.assertFalse([d for d in depends if "onnxruntime" in d], depends)
+        self.assertEqual(self.field("Recommends"), "fonts-noto-cjk")
 
     def test_maintainer_scripts_refresh_the_desktop_caches_only_where_present(self):
         control = os.path.join(self.work, "control")
