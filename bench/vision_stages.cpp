@@ -191,7 +191,7 @@ int salientStages(const Bitmap& photo, int runs, bool released) {
     auto start = std::chrono::steady_clock::now();
     std::map<std::string, SessionChoice> choices;
     if (released) {
-        choices[salientMatteModel] = {.releaseRunMemory = true, .threads = 1};
+        choices[salientMatteModel] = {.releaseRunMemory = true};
     }
     Models models(choices);
     models.get(salientMatteModel);

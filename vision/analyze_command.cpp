@@ -21,7 +21,7 @@ namespace {
 // again at the text commands' size.
 constexpr int detectionSize = 2200;
 constexpr int cardTextSize = 4200;
-constexpr SessionChoice salientFocusSession{.releaseRunMemory = true, .threads = 1};
+constexpr SessionChoice salientFocusSession{.releaseRunMemory = true};
 
 // The salient-object model's subject of the whole photo (squeezed into its square);
 // nothing when the model cannot run or sees no subject.

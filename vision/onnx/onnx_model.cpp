@@ -85,8 +85,7 @@ std::variant<OnnxModel, std::string> OnnxModel::load(OnnxRuntime& runtime,
         Ort::SessionOptions options;
         // The CPU execution provider is the default and the only one registered.
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        options.SetIntraOpNumThreads(choice.threads > 0 ? choice.threads
-                                                        : static_cast<int>(std::min(cores, 4u)));
+        options.SetIntraOpNumThreads(static_cast<int>(std::min(cores, 4u)));
         options.SetInterOpNumThreads(1);
         options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
         // Spinning worker threads cost about a quarter more CPU per text reading and take

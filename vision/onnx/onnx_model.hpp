@@ -45,11 +45,9 @@ class MappedModelFile;
 // arena, which the next run reuses and which is never given back, and spreads each run over
 // up to four cores. A model run once in a command, beside other work, whose tensors are
 // large (the salient-object model's at 320 x 320 grow the arena by about 200 MB) rather
-// frees them after the run and keeps to one thread.
+// frees them after the run.
 struct SessionChoice {
     bool releaseRunMemory = false;
-    // 0: one per core, at most four.
-    int threads = 0;
 };
 
 // One loaded model. Runs throw Ort::Exception on failure; commands turn that into their
