@@ -143,8 +143,10 @@ class PackageTest(unittest.TestCase):
                 self.assertEqual((ran.returncode, ran.stderr), (0, ""), (script, argument))
 
     def test_lintian_reports_no_errors_and_only_the_accepted_warnings(self):
+        # Lintian leaves a database file in its temporary folder: keep it in ours.
         checked = subprocess.run(["lintian", "--no-cfg", "--display-level", ">=warning",
-                                  self.deb], capture_output=True, text=True, timeout=900)
+                                  self.deb], capture_output=True, text=True, timeout=900,
+                                 env=dict(os.environ, TMPDIR=self.work))
         self.assertNotIn(checked.returncode, (2,), checked.stderr)
         tags = set()
         for line in checked.stdout.splitlines():
