@@ -36,32 +36,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> lookAlik
     {"馮", "憑凭"},
 }};
 
-double otsuThreshold(const std::vector<float>& grey) {
-    std::array<double, 256> histogram{};
+double inkThreshold(const std::vector<float>& grey) {
+    std::array<long, 256> histogram{};
     for (const float g : grey) {
-        histogram[static_cast<std::size_t>(std::clamp(g, 0.0f, 255.0f))] += 1;
+        ++histogram[static_cast<std::size_t>(std::clamp(g, 0.0f, 255.0f))];
     }
-    const double total = static_cast<double>(grey.size());
-    double sumAll = 0;
-    for (std::size_t i = 0; i < histogram.size(); ++i) {
-        sumAll += static_cast<double>(i) * histogram[i];
-    }
-    double below = 0, sumBelow = 0, best = -1, threshold = 128;
-    for (std::size_t t = 0; t < histogram.size(); ++t) {
-        below += histogram[t];
-        sumBelow += static_cast<double>(t) * histogram[t];
-        if (below == 0 || below == total) {
-            continue;
-        }
-        const double meanBelow = sumBelow / below;
-        const double meanAbove = (sumAll - sumBelow) / (total - below);
-        const double between = below * (total - below) * std::pow(meanBelow - meanAbove, 2);
-        if (between > best) {
-            best = between;
-            threshold = static_cast<double>(t) + 0.5;
-        }
-    }
-    return threshold;
+    return otsuThreshold(histogram, static_cast<long>(grey.size())) + 0.5;
 }
 
 // A 3 x 3 box blur, twice: close to a Gaussian of one grid cell.
@@ -119,7 +99,7 @@ GlyphInk glyphInk(const Bitmap& picture, int left, int right) {
                                                             0.114f * picture.at(left + x, y, 2);
         }
     }
-    const double threshold = otsuThreshold(grey);
+    const double threshold = inkThreshold(grey);
     double inkSum = 0, groundSum = 0;
     int inkCount = 0, groundCount = 0;
     for (const float g : grey) {

@@ -45,8 +45,6 @@ std::vector<DecodedCharacter> greedyDecode(const std::vector<float>& probabiliti
     return decoded;
 }
 
-namespace {
-
 int otsuThreshold(const std::array<long, 256>& histogram, long total) {
     double sumAll = 0;
     for (int i = 0; i < 256; ++i) {
@@ -73,6 +71,8 @@ int otsuThreshold(const std::array<long, 256>& histogram, long total) {
     }
     return best;
 }
+
+namespace {
 
 char32_t firstCodePoint(const std::string& text) {
     if (text.empty()) {

@@ -2,6 +2,7 @@
 
 #include "vision/bitmap.hpp"
 
+#include <array>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -94,5 +95,9 @@ int unreadCharacters(const std::vector<DecodedCharacter>& characters, const InkP
 // The line's confidence with unread ink counted: the mean probability of the characters
 // emitted, scaled by the share of the line's characters they are.
 float confidenceWithUnread(const std::vector<DecodedCharacter>& characters, int unread);
+
+// Otsu's threshold of a grey-level histogram over `total` pixels: the level at or below
+// which the darker class lies.
+int otsuThreshold(const std::array<long, 256>& histogram, long total);
 
 } // namespace modaro::vision
