@@ -691,7 +691,7 @@ std::variant<Matte, PhotoVisionError> subjectMatte(const Bitmap& photo, CutoutMo
             stepDone("salient matte");
         }
         if (salient && holdsASubject(*salient)) {
-            coarse = *salient;
+            coarse = withSureObjects(*salient, steps.objects);
         } else if (steps.segmentsSubjectByColour && models.segmentation) {
             if (auto found = segmentedSubjectMatte(photo, steps.objects, models.segmentation)) {
                 // The model, though it saw no subject of its own, still tells an answer

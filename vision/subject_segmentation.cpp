@@ -247,6 +247,49 @@ Matte withCloserLook(const Matte& whole, const Matte& closer, const Box& box, in
     return out;
 }
 
+namespace {
+
+// The value of a salient matte inside a sure object's box (see withSureObjects).
+float inSureObject(float value) {
+    if (value <= sureBackground) {
+        return value;
+    }
+    if (value < sureObjectEvidence) {
+        return sureBackground + (value - sureBackground) * (0.5f - sureBackground) /
+                                    (sureObjectEvidence - sureBackground);
+    }
+    return 0.5f + 0.5f * (value - sureObjectEvidence) / (1.0f - sureObjectEvidence);
+}
+
+} // namespace
+
+Matte withSureObjects(const Matte& salient, const std::vector<DetectedObject>& objects) {
+    std::vector<bool> inside(salient.values.size(), false);
+    for (const auto& object : objects) {
+        if (object.label == personLabel || isSurface(object.label) ||
+            object.confidence < sureObjectConfidence) {
+            continue;
+        }
+        const auto& b = object.box;
+        for (int y = 0; y < salient.height; ++y) {
+            const double v = (y + 0.5) / salient.height;
+            for (int x = 0; x < salient.width; ++x) {
+                const double u = (x + 0.5) / salient.width;
+                if (u >= b[0] && u < b[0] + b[2] && v >= b[1] && v < b[1] + b[3]) {
+                    inside[static_cast<std::size_t>(y) * salient.width + x] = true;
+                }
+            }
+        }
+    }
+    Matte out = salient;
+    for (std::size_t i = 0; i < out.values.size(); ++i) {
+        if (inside[i]) {
+            out.values[i] = inSureObject(out.values[i]);
+        }
+    }
+    return out;
+}
+
 Matte subjectRegions(const Trimap& decided) {
     std::vector<bool> subject(decided.labels.size());
     for (std::size_t i = 0; i < subject.size(); ++i) {

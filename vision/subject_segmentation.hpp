@@ -4,6 +4,7 @@
 #include "vision/geometry.hpp"
 #include "vision/matte.hpp"
 #include "vision/object_detection.hpp"
+#include "vision/saliency.hpp"
 #include "vision/trimap.hpp"
 
 #include <optional>
@@ -76,6 +77,17 @@ inline constexpr double zoomedShare = 0.5;
 std::optional<Box> closerLook(const Matte& salient);
 Matte withCloserLook(const Matte& whole, const Matte& closer, const Box& box, int maxWidth,
                      int maxHeight);
+
+// Where the detector is sure of an object (not a person, not a surface; sureObjectConfidence
+// or more), the salient model's weak evidence inside its box is the subject too: the model
+// often marks a paler part of an animal (a kitten's body lying on a light floor) at a
+// fifth to a half. Inside such a box, values from sureObjectEvidence up count as subject:
+// sureObjectEvidence maps to one half and the range above it to one half .. 1, the range
+// between sureBackground and it to sureBackground .. one half, so that sure background
+// stays sure and the refinement still places the edge by colour. The box is not grown: a
+// margin takes in what lies around the object (a car seat, a floor).
+inline constexpr float sureObjectEvidence = 0.2f;
+Matte withSureObjects(const Matte& salient, const std::vector<DetectedObject>& objects);
 
 // The segmentation's answer as a matte: the regions (4-connected) of subject labels at least
 // keptRegionShare the size of the largest, so specks of the background's colour that the

@@ -321,6 +321,38 @@ TEST(CloserLook, TheCloserViewTakesItsBoxAtItsFinerResolution) {
     EXPECT_EQ(small.height, 15);
 }
 
+TEST(WithSureObjects, WeakEvidenceInsideASureObjectsBoxIsTheSubject) {
+    // A 10 x 10 matte whose left half (x < 5) the object's box covers.
+    const Box leftHalf{0.0, 0.0, 0.5, 1.0};
+    struct Case {
+        const char* name;
+        std::vector<DetectedObject> objects;
+        float value;
+        float inside;  // the value found in the box
+        float outside; // and beside it
+    };
+    const std::vector<Case> cases = {
+        {"a sure animal: a third is subject", {{"Cat", 0.9f, leftHalf}}, 0.3f, 0.5625f, 0.3f},
+        {"the evidence's threshold is one half", {{"Cat", 0.9f, leftHalf}}, 0.2f, 0.5f, 0.2f},
+        {"below it: still short of one half", {{"Cat", 0.9f, leftHalf}}, 0.15f, 0.3f, 0.15f},
+        {"sure background stays", {{"Cat", 0.9f, leftHalf}}, 0.05f, 0.05f, 0.05f},
+        {"sure subject stays", {{"Cat", 0.9f, leftHalf}}, 1.0f, 1.0f, 1.0f},
+        {"an unsure find changes nothing", {{"Cat", 0.6f, leftHalf}}, 0.3f, 0.3f, 0.3f},
+        {"nor does a person", {{"Person", 0.95f, leftHalf}}, 0.3f, 0.3f, 0.3f},
+        {"nor a table", {{"Table", 0.95f, leftHalf}}, 0.3f, 0.3f, 0.3f},
+        {"nothing found", {}, 0.3f, 0.3f, 0.3f},
+    };
+    for (const auto& c : cases) {
+        const auto matte = withSureObjects(Matte(10, 10, c.value), c.objects);
+        ASSERT_EQ(matte.values.size(), 100u) << c.name;
+        for (int y = 0; y < 10; ++y) {
+            EXPECT_NEAR(matte.at(2, y), c.inside, 1e-6) << c.name;
+            EXPECT_NEAR(matte.at(4, y), c.inside, 1e-6) << c.name;
+            EXPECT_NEAR(matte.at(5, y), c.outside, 1e-6) << c.name;
+        }
+    }
+}
+
 TEST(SoftenedOutline, TwoValuedEdgeBecomesARamp) {
     const auto hard = matteFrom({"....####", "....####", "....####"});
     const auto soft = softenedOutline(hard, 1);
