@@ -65,6 +65,10 @@ CASES = [
     ("things on a table", 0.75),
     ("coffee greyscale", 0.85),
     ("motorcycle", 0.75),
+    # A kitten lying on a light floor: the salient matte marks its body at a fifth to a half
+    # of certainty, so the cut-out kept the head and a paw (0.74); the detector is sure of
+    # the cat, and inside its box that evidence is the subject (0.82).
+    ("kitten", 0.78),
 ]
 
 
