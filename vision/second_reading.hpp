@@ -35,8 +35,6 @@ public:
     };
     virtual ~SecondReader() = default;
     virtual std::optional<Reading> read(const Bitmap& line, ReadingSize size) const = 0;
-    // How many lines it reads at once, each on a caller's thread of its own.
-    virtual int linesAtOnce() const { return 1; }
     // Whether the character is written in Traditional or Simplified Chinese only.
     virtual Script script(const std::string& character) const = 0;
     // The character drawn in each installed face that holds it, black on white: what its

@@ -1,10 +1,8 @@
 #include "vision/text_recognition.hpp"
 
-#include "vision/started_beside.hpp"
 #include "vision/surname_ink.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -127,41 +125,17 @@ void combineWithSecond(PendingLine& pending, const std::vector<Bitmap>& pictures
     }
 }
 
-// Runs `work` on each line, the lines taken in order by `threads` threads (this one among
-// them). Each line's work touches that line alone.
-void onEachLine(const std::vector<PendingLine*>& lines, int threads,
-                const std::function<void(PendingLine&)>& work) {
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
-        for (std::size_t i = next++; i < lines.size(); i = next++) {
-            work(*lines[i]);
-        }
-    };
-    std::vector<std::future<void>> others;
-    for (int t = 1; t < threads && static_cast<std::size_t>(t) < lines.size(); ++t) {
-        others.push_back(startedBeside(worker));
-    }
-    worker();
-    for (auto& other : others) {
-        other.get();
-    }
-}
-
 // Lines with unread ink or unsure wide characters are read again first. Then, when the
 // page holds Chinese, each line's script is judged with the page's (the readings so far),
-// and Traditional lines with Chinese in them are read again too. The lines of each round
-// are read at once, as many as the second reader can.
+// and Traditional lines with Chinese in them are read again too.
 void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pictures,
                const SecondReader& second, const CharacterList& classes,
                const SecondReadingRules& rules) {
-    std::vector<PendingLine*> unsure;
     for (auto& p : pending) {
         if (wantsSecondReading(p.first, rules)) {
-            unsure.push_back(&p);
+            combineWithSecond(p, pictures, second, classes, rules, {});
         }
     }
-    onEachLine(unsure, second.linesAtOnce(),
-               [&](PendingLine& p) { combineWithSecond(p, pictures, second, classes, rules, {}); });
     const bool chinese = std::any_of(pending.begin(), pending.end(), [](const auto& p) {
         const auto points = codePoints(p.line.text);
         return std::any_of(points.begin(), points.end(),
@@ -179,16 +153,12 @@ void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pic
         page.traditional += count.traditional;
         page.simplified += count.simplified;
     }
-    std::vector<PendingLine*> traditional;
     for (auto& p : pending) {
         p.first.script = lineScript(scriptCount(p.line.text, scriptOf), page);
         if (p.first.script != LineScript::other && wantsSecondReading(p.first, rules)) {
-            traditional.push_back(&p);
+            combineWithSecond(p, pictures, second, classes, rules, scriptOf);
         }
     }
-    onEachLine(traditional, second.linesAtOnce(), [&](PendingLine& p) {
-        combineWithSecond(p, pictures, second, classes, rules, scriptOf);
-    });
     std::map<std::string, std::vector<GlyphInk>> glyphInks;
     const auto glyphs = [&](const std::string& character) {
         auto found = glyphInks.find(character);

@@ -8,7 +8,6 @@
 #include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
-#include <thread>
 #include <vector>
 
 namespace modaro::vision {
@@ -122,54 +121,13 @@ void addCharacters(tesseract::TessBaseAPI& api, SecondReader::Reading& reading) 
 
 } // namespace
 
-// The lowest-numbered idle engine, which is the likeliest to be started already; waits
-// while every engine is busy.
-class TesseractLineReader::Lent {
-public:
-    explicit Lent(const TesseractLineReader& reader) : reader_(reader) {
-        std::unique_lock lock(reader_.mutex_);
-        reader_.returned_.wait(lock, [&] {
-            return std::any_of(reader_.traditional_.begin(), reader_.traditional_.end(),
-                               [](const Engine& e) { return !e.busy; });
-        });
-        engine_ = &*std::find_if(reader_.traditional_.begin(), reader_.traditional_.end(),
-                                 [](const Engine& e) { return !e.busy; });
-        engine_->busy = true;
-    }
-    ~Lent() {
-        {
-            const std::lock_guard lock(reader_.mutex_);
-            engine_->busy = false;
-        }
-        reader_.returned_.notify_one();
-    }
-    Lent(const Lent&) = delete;
-    Lent& operator=(const Lent&) = delete;
-    Engine& engine() const { return *engine_; }
-
-private:
-    const TesseractLineReader& reader_;
-    Engine* engine_ = nullptr;
-};
-
-int TesseractLineReader::readersForCores() {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-}
-
-TesseractLineReader::TesseractLineReader(int readers) {
-    for (int i = 0; i < std::max(1, readers); ++i) {
-        traditional_.push_back({"chi_tra", nullptr, false, false});
-    }
-}
+TesseractLineReader::TesseractLineReader() = default;
 
 TesseractLineReader::~TesseractLineReader() {
-    for (auto& engine : traditional_) {
-        if (engine.api) {
-            engine.api->End();
+    for (auto* engine : {&traditional_, &simplified_}) {
+        if (engine->api) {
+            engine->api->End();
         }
-    }
-    if (simplified_.api) {
-        simplified_.api->End();
     }
 }
 
@@ -195,21 +153,14 @@ tesseract::TessBaseAPI* TesseractLineReader::started(Engine& engine) {
 }
 
 Script TesseractLineReader::script(const std::string& character) const {
-    bool inSimplified = false;
-    {
-        const std::lock_guard lock(simplifiedMutex_);
-        auto* simplified = started(simplified_);
-        if (simplified == nullptr) {
-            return Script::unknown;
-        }
-        inSimplified = simplified->IsValidCharacter(character.c_str());
-    }
-    const Lent lent(*this);
-    auto* traditional = started(lent.engine());
-    if (traditional == nullptr) {
+    const std::lock_guard lock(mutex_);
+    auto* traditional = started(traditional_);
+    auto* simplified = started(simplified_);
+    if (traditional == nullptr || simplified == nullptr) {
         return Script::unknown;
     }
     const bool inTraditional = traditional->IsValidCharacter(character.c_str());
+    const bool inSimplified = simplified->IsValidCharacter(character.c_str());
     if (inTraditional == inSimplified) {
         return inTraditional ? Script::shared : Script::unknown;
     }
@@ -225,8 +176,8 @@ std::optional<SecondReader::Reading> TesseractLineReader::read(const Bitmap& lin
     if (line.width == 0 || line.height == 0) {
         return std::nullopt;
     }
-    const Lent lent(*this);
-    auto* api = started(lent.engine());
+    const std::lock_guard lock(mutex_);
+    auto* api = started(traditional_);
     if (api == nullptr) {
         return std::nullopt;
     }

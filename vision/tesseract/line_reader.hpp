@@ -2,11 +2,9 @@
 
 #include "vision/second_reading.hpp"
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace tesseract {
 class TessBaseAPI;
@@ -18,12 +16,10 @@ namespace modaro::vision {
 // its Simplified Chinese data serves only to tell the scripts apart. Each engine starts at
 // the first call that needs it, so runs without Chinese text never load their data; when
 // the data is missing nothing is read and every character counts as unknown, so the first
-// reading stands. Up to `readers` lines are read at once, on the callers' threads, each by
-// an engine of its own (its own copy of the data), started when a read first finds the
-// others busy.
+// reading stands.
 class TesseractLineReader final : public SecondReader {
 public:
-    explicit TesseractLineReader(int readers = readersForCores());
+    TesseractLineReader();
     ~TesseractLineReader() override;
     TesseractLineReader(const TesseractLineReader&) = delete;
     TesseractLineReader& operator=(const TesseractLineReader&) = delete;
@@ -31,32 +27,22 @@ public:
     std::optional<Reading> read(const Bitmap& line, ReadingSize size) const override;
     Script script(const std::string& character) const override;
     std::vector<Bitmap> glyphs(const std::string& character) const override;
-    int linesAtOnce() const override { return static_cast<int>(traditional_.size()); }
-
-    // One engine per core, at most four: each costs about a fifth of a second to start.
-    static int readersForCores();
 
 private:
     struct Engine {
         std::string language;
         std::unique_ptr<tesseract::TessBaseAPI> api;
         bool unavailable = false;
-        bool busy = false;
     };
-    // A Traditional engine lent to one caller until it goes out of scope.
-    class Lent;
     static tesseract::TessBaseAPI* started(Engine& engine);
     enum class Threshold { global, local };
     static std::optional<Reading> readLine(tesseract::TessBaseAPI& api, const Bitmap& line);
     static std::optional<Reading> readFramed(tesseract::TessBaseAPI& api, const Bitmap& framed,
                                              Threshold threshold);
 
-    // Guards which engines are busy; an engine lent out is its borrower's alone.
     mutable std::mutex mutex_;
-    mutable std::condition_variable returned_;
-    mutable std::vector<Engine> traditional_;
-    mutable std::mutex simplifiedMutex_;
-    mutable Engine simplified_{"chi_sim", nullptr, false, false};
+    mutable Engine traditional_{"chi_tra", nullptr, false};
+    mutable Engine simplified_{"chi_sim", nullptr, false};
 };
 
 } // namespace modaro::vision

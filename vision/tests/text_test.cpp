@@ -6,13 +6,9 @@
 #include "vision/text_reading.hpp"
 #include "vision/text_recognition.hpp"
 
-#include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <stdexcept>
 
 namespace modaro::vision {
@@ -834,71 +830,6 @@ TEST(TextRecognition, LinesLowerThanTheMinimumHeightAreNotReported) {
     EXPECT_EQ(recognize(photo, models, nullptr, settings).size(), 2u);
     settings.minimumConfidence = 0.95f; // the readings are 0.9 sure
     EXPECT_TRUE(recognize(photo, models, nullptr, settings).empty());
-}
-
-// The same two lines, each read as an unsure 王 (0.6), which sends both to the second reading.
-class TwoUnsureLineModels : public TwoLineModels {
-public:
-    std::vector<Reading> read(const std::vector<Bitmap>& lines) const override {
-        std::vector<Reading> readings;
-        const std::size_t classes = characters().size();
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            auto probabilities = frames({0, 3, 0}, classes);
-            probabilities[classes + 3] = 0.6f;
-            probabilities[classes] = 0.3f;
-            readings.push_back({std::move(probabilities), 3});
-        }
-        return readings;
-    }
-};
-
-// Reads a line as a surname the first recogniser lacks, told by the line picture's width (the
-// lower line's is the wider). Each read waits, up to ten seconds, until as many reads as the
-// reader takes at once are in flight, so that a caller reading one line at a time is seen.
-class ReaderOfLinesAtOnce : public SecondReader {
-public:
-    explicit ReaderOfLinesAtOnce(int atOnce) : atOnce_(atOnce) {}
-    std::optional<Reading> read(const Bitmap& line, ReadingSize /*size*/) const override {
-        std::unique_lock lock(mutex_);
-        most_ = std::max(most_, ++inFlight_);
-        changed_.notify_all();
-        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return most_ >= atOnce_; });
-        --inFlight_;
-        return Reading{line.width < 1000 ? "吳" : "蔣", 0.96f, {0.96f}, {{}}};
-    }
-    int linesAtOnce() const override { return atOnce_; }
-    Script script(const std::string& /*character*/) const override { return Script::unknown; }
-    int most() const {
-        const std::lock_guard lock(mutex_);
-        return most_;
-    }
-
-private:
-    int atOnce_;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    mutable int inFlight_ = 0;
-    mutable int most_ = 0;
-};
-
-TEST(TextRecognition, LinesAreReadAgainAsManyAtOnceAsTheSecondReaderTakes) {
-    const Bitmap photo{1000, 1000, std::vector<std::uint8_t>(1000 * 1000 * 3, 255)};
-    const TwoUnsureLineModels models;
-    RecognitionSettings settings;
-    settings.minimumTextHeight = 0.005;
-    std::vector<std::string> texts[2];
-    for (const int atOnce : {1, 2}) {
-        const ReaderOfLinesAtOnce reader(atOnce);
-        for (const auto& line : recognize(photo, models, &reader, settings)) {
-            texts[atOnce - 1].push_back(line.text);
-        }
-        EXPECT_EQ(reader.most(), atOnce);
-    }
-    // Each line keeps its own second reading, whichever thread read it.
-    ASSERT_EQ(texts[0].size(), 2u);
-    EXPECT_NE(texts[0][0].find("吳"), std::string::npos) << texts[0][0];
-    EXPECT_NE(texts[0][1].find("蔣"), std::string::npos) << texts[0][1];
-    EXPECT_EQ(texts[1], texts[0]);
 }
 
 TEST(TextRecognition, LongLinesAreCutAtTheEmptiestFrameBoundary) {
