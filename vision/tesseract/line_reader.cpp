@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 #include <vector>
@@ -27,6 +28,22 @@ constexpr float poorReading = 0.5f;
 
 // The smaller size of a line picture (`ReadingSize::smaller`).
 constexpr double smallerScale = 0.8;
+
+// Tesseract's LSTM spreads each step's four gates over OpenMP threads. On a line picture that
+// costs far more in waking and spinning threads than it saves: on two cores a roster's line
+// read in 2.7 times the time, with the same text. So its parallel regions run on the calling
+// thread alone, which leaves the other core to the rest of the work (and to a reader on
+// another thread). The setting belongs to the calling thread and is put back after.
+class OneOpenMpThread {
+public:
+    OneOpenMpThread() : levels_(omp_get_max_active_levels()) { omp_set_max_active_levels(0); }
+    ~OneOpenMpThread() { omp_set_max_active_levels(levels_); }
+    OneOpenMpThread(const OneOpenMpThread&) = delete;
+    OneOpenMpThread& operator=(const OneOpenMpThread&) = delete;
+
+private:
+    int levels_;
+};
 
 void keepSurer(std::optional<SecondReader::Reading>& kept,
                std::optional<SecondReader::Reading> other) {
@@ -164,6 +181,7 @@ std::optional<SecondReader::Reading> TesseractLineReader::read(const Bitmap& lin
     if (api == nullptr) {
         return std::nullopt;
     }
+    const OneOpenMpThread oneThread;
     if (size == ReadingSize::whole) {
         return readLine(*api, line);
     }
