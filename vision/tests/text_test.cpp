@@ -849,5 +849,28 @@ TEST(TextRecognition, LongLinesAreCutAtTheEmptiestFrameBoundary) {
     EXPECT_EQ(linePieces(ink, 640), (std::vector<std::pair<int, int>>{{0, 640}}));
 }
 
+TEST(TextRecognition, ShortLinesFollowTheLongerLinesUpsideDownVerdict) {
+    // Widths in pixels of a 48-pixel-high line picture: under 96 is short (a row number).
+    struct Case {
+        std::vector<bool> upsideDown;
+        std::vector<int> widths;
+        std::vector<bool> expected;
+    };
+    const Case cases[] = {
+        // An upright page: a lone 6 the classifier took for a turned 9 stays upright.
+        {{false, true, false, false}, {600, 74, 300, 33}, {false, false, false, false}},
+        // An upside-down page: its row numbers are turned with it.
+        {{true, false, true, true}, {600, 40, 500, 300}, {true, true, true, true}},
+        // A long line keeps its own verdict; short ones follow the majority, ties upright.
+        {{true, false, true, false}, {600, 400, 40, 40}, {true, false, false, false}},
+        // Only short lines: nothing to follow, each keeps its verdict.
+        {{true, false}, {40, 60}, {true, false}},
+        {{}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(linesToTurn(c.upsideDown, c.widths), c.expected);
+    }
+}
+
 } // namespace
 } // namespace modaro::vision
