@@ -321,6 +321,7 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
         return nameInitial(theirs[j], theirAlternatives[j], firstRead);
     };
     combined.text.clear();
+    combined.firstCharacter.clear();
     const auto append = [&](const std::string& character, int firstIndex) {
         combined.text += character;
         combined.firstCharacter.insert(combined.firstCharacter.end(), codePoints(character).size(),

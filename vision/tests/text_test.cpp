@@ -416,6 +416,24 @@ TEST(SecondReading, TakesOnlyWhatTheFirstCouldNotHaveRead) {
         EXPECT_EQ(combined.taken, c.taken) << c.firstText << " / " << c.secondText;
         EXPECT_EQ(combined.stillUnread, c.stillUnread) << c.firstText << " / " << c.secondText;
     }
+    // Each character of the text stands on the first's character it was read over: the
+    // surname filled in stands on none, the given name on the first's own.
+    const FirstReading first{{{"家", 6, 6, 0.99f}, {"章", 9, 9, 0.99f}}, "家章", 1};
+    struct Standing {
+        std::string secondText;
+        std::string expected;
+        std::vector<int> firstCharacter;
+    };
+    const Standing standings[] = {
+        {"吳家章", "吳家章", {-1, 0, 1}},
+        {"吳家韋", "吳家章", {-1, 0, 1}},
+        {"家章", "家章", {0, 1}}, // nothing taken
+    };
+    for (const auto& c : standings) {
+        const auto combined = combineReadings(first, {c.secondText, 0.9f, {}}, inFirst);
+        EXPECT_EQ(combined.text, c.expected) << c.secondText;
+        EXPECT_EQ(combined.firstCharacter, c.firstCharacter) << c.secondText;
+    }
 }
 
 TEST(SecondReading, UnreadInkTakesASureCharacterFromAnUnsureSecondReading) {
