@@ -172,9 +172,9 @@ void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pic
         return found->second;
     };
     for (auto& p : pending) {
-        p.line.text =
-            surnamesByInk(p.line.text, p.firstCharacter, p.first.characters, pictures[p.picture],
-                          p.ink, recogniserFramePixels, glyphs, p.stillUnread);
+        p.line.text = surnamesByInk(p.line.text, p.firstCharacter, p.first.characters,
+                                    pictures[p.picture], p.ink, recogniserFramePixels, glyphs,
+                                    p.stillUnread, p.first.script != LineScript::other);
     }
 }
 

@@ -664,6 +664,14 @@ TEST(SurnameInk, LookAlikesAreSurnamesThatDifferInARadical) {
     for (const auto& c : cases) {
         EXPECT_EQ(surnameLookAlikes(c.read), c.surnames) << c.read;
     }
+    // In a Traditional line, also the surname whose Simplified form the first reads for it.
+    const Case traditional[] = {
+        {"龚", {"龔"}}, {"蒋", {"蔣"}}, {"將", {"蔣"}}, {"陈", {}}, {"龔", {}},
+    };
+    for (const auto& c : traditional) {
+        EXPECT_EQ(surnameLookAlikes(c.read, true), c.surnames) << c.read;
+    }
+    EXPECT_TRUE(surnameLookAlikes("龚").empty());
 }
 
 // A picture `width` x 40 of white ground with dark rectangles (left, top, right, bottom).
@@ -763,6 +771,53 @@ TEST(SurnameInk, UnreadInkBeforeANameIsTheSurnameItClearlyMatches) {
     EXPECT_EQ(surnamesByInk("詩涵", {0, 1}, read, line, ink, 8, glyphs, 1), "鍾詩涵");
     // Without unread ink nothing is added.
     EXPECT_EQ(surnamesByInk("詩涵", {0, 1}, read, line, ink, 8, glyphs, 0), "詩涵");
+}
+
+TEST(SurnameInk, InATraditionalLineEveryCharacterOfANameIsJudgedByItsInk) {
+    const auto [ell, tee, plus] = threeShapes();
+    // 韋 is drawn as an L, its look-alike 章 as a T, 龔 as a plus and its Simplified form
+    // 龚 as a T.
+    const auto glyphs = [&](const std::string& c) -> std::vector<GlyphInk> {
+        if (c == "韋") {
+            return {ell};
+        }
+        if (c == "章" || c == "龚") {
+            return {tee};
+        }
+        if (c == "龔") {
+            return {plus};
+        }
+        return {};
+    };
+    // A line of three characters 30 px high: a plus, an L and a T; read at frames 4, 8-9
+    // and 12-13.
+    const auto line = inkPicture(140, {{20, 18, 48, 23},
+                                       {32, 5, 37, 35},
+                                       {56, 5, 61, 35},
+                                       {56, 30, 84, 35},
+                                       {90, 5, 118, 10},
+                                       {102, 5, 107, 35}});
+    const auto ink = inkProfile(line);
+    struct Case {
+        std::string text;
+        bool traditionalLine;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"陳章廷", true, "陳韋廷"},  // the given name's 韋, read as its look-alike
+        {"陳章廷", false, "陳章廷"}, // elsewhere only a name's first character is judged
+        {"龚章章", true, "龔韋章"},  // a Simplified surname form; a T that is 章
+        {"龚章章", false, "龚章章"},
+    };
+    for (const auto& c : cases) {
+        const auto points = codePoints(c.text);
+        const std::vector<DecodedCharacter> read{
+            {points[0], 4, 4, 0.99f}, {points[1], 8, 9, 0.99f}, {points[2], 12, 13, 0.99f}};
+        EXPECT_EQ(
+            surnamesByInk(c.text, {0, 1, 2}, read, line, ink, 8, glyphs, 0, c.traditionalLine),
+            c.expected)
+            << c.text;
+    }
 }
 
 TEST(SurnameInk, ACharactersColumnsComeFromItsFramesOrTheNextCharacters) {
