@@ -17,7 +17,7 @@ namespace {
 // of the surnames the first recogniser's dictionary lacks and a few it confuses. 涂 stands
 // for 凃, which neither recogniser can name; two surnames both recognisers can name (鍾 and
 // 鐘) are left to them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16> lookAlikes{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 17> lookAlikes{{
     {"蔣", "將獎漿醬槳"},
     {"韋", "章違偉圍緯葦衛"},
     {"盧", "慮虛虚廬爐蘆顱"},
@@ -34,6 +34,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> lookAlik
     {"駱", "絡洛烙"},
     {"饒", "繞澆僥"},
     {"馮", "憑凭"},
+    {"冼", "洗"},
 }};
 
 // The Simplified form the first recogniser reads for each surname its dictionary lacks

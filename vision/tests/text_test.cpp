@@ -370,9 +370,9 @@ TEST(SecondReading, LinesWithUnreadInkUnsureWideCharactersOrTraditionalChineseAr
 }
 
 TEST(SecondReading, TakesOnlyWhatTheFirstCouldNotHaveRead) {
-    // The first recogniser's dictionary: everything but the surnames 吳, 盧 and 錢.
+    // The first recogniser's dictionary: everything but the surnames 吳, 盧 and 錢, and 滲.
     const auto inFirst = [](const std::string& c) {
-        return c != "吳" && c != "盧" && c != "錢";
+        return c != "吳" && c != "盧" && c != "錢" && c != "滲";
     };
     struct Case {
         std::string firstText;
@@ -402,6 +402,12 @@ TEST(SecondReading, TakesOnlyWhatTheFirstCouldNotHaveRead) {
         // The second dropped a character the first read: the two still align on the
         // characters they share.
         {"詩涵", 1, "饒詩", 0.8f, "饒詩涵", 1, 0},
+        // A surname the first read stays where the second read a character that is none
+        // (滲, which the first cannot name); it gives way to a surname (盧).
+        {"馮聖", 1, "滲聖傑", 0.65f, "馮聖傑", 1, 0},
+        {"虚聖", 1, "盧聖傑", 0.65f, "盧聖傑", 2, 0},
+        {"陳聖", 1, "盧聖傑", 0.65f, "盧聖傑", 2, 0},
+        {"3 馮聖 Feng", 1, "3 滲聖 Feng", 0.65f, "3 馮聖 Feng", 0, 1},
         {"虚家豪", 0, "盧家豪", 0.45f, "虚家豪", 0, 0}, // the second is unsure
         // Every character known and nothing unread: a Simplified line read by a
         // Traditional recogniser, or Latin letters, stay as the first read them.
@@ -659,7 +665,7 @@ TEST(SurnameInk, LookAlikesAreSurnamesThatDifferInARadical) {
     const Case cases[] = {
         {"將", {"蔣"}}, {"章", {"韋"}},       {"慮", {"盧"}}, {"冀", {"龔"}}, {"涂", {"凃"}},
         {"凃", {}},     {"塗", {"凃", "涂"}}, {"鏈", {"鍾"}}, {"鐘", {}},     {"陳", {}},
-        {"蔣", {}},     {"将", {}},           {"將將", {}},
+        {"蔣", {}},     {"将", {}},           {"將將", {}},   {"洗", {"冼"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(surnameLookAlikes(c.read), c.surnames) << c.read;
