@@ -307,20 +307,30 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
     const auto sureOfItself = [&](std::size_t j) {
         return wideLine && theirConfidence[j] >= rules.sureCharacter;
     };
-    // The second's character, or where it starts a name, a surname it weighed there. A
-    // Simplified form the first read in a Traditional line is no surname read.
+    // What the first read where a name starts. A Simplified form the first read in a
+    // Traditional line is no surname read.
+    const auto firstInitial = [&](std::optional<std::size_t> i) {
+        if (i && !(first.script != LineScript::other &&
+                   scriptOfCharacter(ours[*i]) == Script::simplified)) {
+            return ours[*i];
+        }
+        return std::string{};
+    };
+    // The second's character, or where it starts a name, a surname it weighed there.
     const auto taken = [&](std::optional<std::size_t> i, std::size_t j) {
         if (!startsName(theirs, j)) {
             return theirs[j];
         }
-        std::string firstRead;
-        if (i && !(first.script != LineScript::other &&
-                   scriptOfCharacter(ours[*i]) == Script::simplified)) {
-            firstRead = ours[*i];
-        }
-        return nameInitial(theirs[j], theirAlternatives[j], firstRead);
+        return nameInitial(theirs[j], theirAlternatives[j], firstInitial(i));
+    };
+    // A name starts with a surname: one the first read there gives way to another surname
+    // only, never to a character that is none (馮 of 馮聖傑 to the second's 滲).
+    const auto keepsSurname = [&](std::size_t i, std::size_t j, const std::string& candidate) {
+        return startsName(theirs, j) && isCommonSurname(firstInitial(i)) &&
+               !isCommonSurname(candidate);
     };
     combined.text.clear();
+    combined.firstCharacter.clear();
     const auto append = [&](const std::string& character, int firstIndex) {
         combined.text += character;
         combined.firstCharacter.insert(combined.firstCharacter.end(), codePoints(character).size(),
@@ -336,7 +346,8 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
             break;
         case Step::replace:
             if ((sureLine || (first.script != LineScript::other && sureOfItself(j))) &&
-                mayReplace(i) && (unknownToFirst(theirs[j]) || traditionalFor(i, j))) {
+                mayReplace(i) && (unknownToFirst(theirs[j]) || traditionalFor(i, j)) &&
+                !keepsSurname(i, j, taken(i, j))) {
                 append(taken(i, j), ourIndex[i]);
                 ++combined.taken;
             } else {

@@ -17,7 +17,7 @@ namespace {
 // of the surnames the first recogniser's dictionary lacks and a few it confuses. 涂 stands
 // for 凃, which neither recogniser can name; two surnames both recognisers can name (鍾 and
 // 鐘) are left to them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16> lookAlikes{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 17> lookAlikes{{
     {"蔣", "將獎漿醬槳"},
     {"韋", "章違偉圍緯葦衛"},
     {"盧", "慮虛虚廬爐蘆顱"},
@@ -34,6 +34,26 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> lookAlik
     {"駱", "絡洛烙"},
     {"饒", "繞澆僥"},
     {"馮", "憑凭"},
+    {"冼", "洗"},
+}};
+
+// The Simplified form the first recogniser reads for each surname its dictionary lacks
+// (凃 has none).
+constexpr std::array<std::pair<std::string_view, std::string_view>, 14> simplifiedForms{{
+    {"吳", "吴"},
+    {"呂", "吕"},
+    {"蕭", "萧"},
+    {"鍾", "钟"},
+    {"盧", "卢"},
+    {"鄧", "邓"},
+    {"蔣", "蒋"},
+    {"鄒", "邹"},
+    {"龔", "龚"},
+    {"陸", "陆"},
+    {"錢", "钱"},
+    {"譚", "谭"},
+    {"駱", "骆"},
+    {"饒", "饶"},
 }};
 
 double inkThreshold(const std::vector<float>& grey) {
@@ -71,7 +91,7 @@ std::vector<float> blurred(std::vector<float> values, int side) {
 
 } // namespace
 
-std::vector<std::string> surnameLookAlikes(const std::string& character) {
+std::vector<std::string> surnameLookAlikes(const std::string& character, bool traditionalLine) {
     std::vector<std::string> surnames;
     if (codePoints(character).size() != 1) {
         return surnames;
@@ -79,6 +99,13 @@ std::vector<std::string> surnameLookAlikes(const std::string& character) {
     for (const auto& [surname, alike] : lookAlikes) {
         if (alike.find(character) != std::string_view::npos) {
             surnames.emplace_back(surname);
+        }
+    }
+    if (traditionalLine) {
+        for (const auto& [surname, simplified] : simplifiedForms) {
+            if (simplified == character) {
+                surnames.emplace_back(surname);
+            }
         }
     }
     return surnames;
@@ -181,8 +208,8 @@ double inkSimilarity(const GlyphInk& a, const GlyphInk& b) {
 
 std::string surnameByInk(const std::string& read, const GlyphInk& ink,
                          const std::function<std::vector<GlyphInk>(const std::string&)>& glyphs,
-                         const SurnameInkRules& rules) {
-    const auto candidates = surnameLookAlikes(read);
+                         const SurnameInkRules& rules, bool traditionalLine) {
+    const auto candidates = surnameLookAlikes(read, traditionalLine);
     if (candidates.empty() || ink.empty()) {
         return read;
     }
@@ -230,6 +257,19 @@ int nearestGap(const InkProfile& ink, double from, double to, double target) {
         }
     }
     return best;
+}
+
+// Whether the character at `index` is one of a name's: of a run of wide characters that
+// starts a name.
+bool inName(const std::vector<std::string>& points, std::size_t index) {
+    if (!isWideCharacter(points[index])) {
+        return false;
+    }
+    std::size_t start = index;
+    while (start > 0 && isWideCharacter(points[start - 1])) {
+        --start;
+    }
+    return startsName(points, start);
 }
 
 } // namespace
@@ -293,7 +333,7 @@ std::string surnamesByInk(const std::string& text, const std::vector<int>& first
                           const std::vector<DecodedCharacter>& characters, const Bitmap& line,
                           const InkProfile& ink, int framePixels,
                           const std::function<std::vector<GlyphInk>(const std::string&)>& glyphs,
-                          int unread, const SurnameInkRules& rules) {
+                          int unread, bool traditionalLine, const SurnameInkRules& rules) {
     auto points = codePoints(text);
     auto indices = firstCharacter;
     indices.resize(points.size(), -1);
@@ -320,11 +360,12 @@ std::string surnamesByInk(const std::string& text, const std::vector<int>& first
                 }
             }
         }
-        if (startsName(points, j) && !surnameLookAlikes(points[j]).empty()) {
+        const bool judged = startsName(points, j) || (traditionalLine && inName(points, j));
+        if (judged && !surnameLookAlikes(points[j], traditionalLine).empty()) {
             const auto columns = characterColumns(characters, indices, j, ink, framePixels);
             if (columns.right > columns.left) {
                 points[j] = surnameByInk(points[j], glyphInk(line, columns.left, columns.right),
-                                         glyphs, rules);
+                                         glyphs, rules, traditionalLine);
             }
         }
         result.push_back(points[j]);

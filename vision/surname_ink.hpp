@@ -11,8 +11,12 @@ namespace modaro::vision {
 
 // Common surnames that differ from a character in a radical or a component only (蔣 and 將,
 // 韋 and 章, 盧 and 慮, 凃 and 涂): where neither recogniser can tell them apart, a name's
-// first character read as one may be the other. Empty for characters with no such surname.
-std::vector<std::string> surnameLookAlikes(const std::string& character);
+// first character read as one may be the other. In a Traditional line (`traditionalLine`)
+// also the Traditional surname whose Simplified form the first recogniser reads in its place
+// (龔 for 龚), since its dictionary lacks the Traditional one. Empty for characters with no
+// such surname.
+std::vector<std::string> surnameLookAlikes(const std::string& character,
+                                           bool traditionalLine = false);
 
 // A character's ink on a square grid: ink strength from 0 (background) to 1, the ink's
 // bounding box stretched to fill the grid, slightly blurred so that a stroke a pixel off
@@ -45,7 +49,7 @@ struct SurnameInkRules {
 // the character read; the character read otherwise, and where any glyph is missing.
 std::string surnameByInk(const std::string& read, const GlyphInk& ink,
                          const std::function<std::vector<GlyphInk>(const std::string&)>& glyphs,
-                         const SurnameInkRules& rules = {});
+                         const SurnameInkRules& rules = {}, bool traditionalLine = false);
 
 // The columns of a line picture a character stands in, from the first recogniser's frames
 // (`framePixels` wide each): around the frames of the character it read there
@@ -68,13 +72,16 @@ std::string surnameOfInk(const GlyphInk& ink, const std::vector<std::string>& su
 
 // The text with each name's first character judged by its ink (`surnameByInk`), in a line
 // picture the first recogniser read as `characters`; `firstCharacter` as
-// `CombinedReading` gives it. Where the line still has `unread` characters' worth of ink, a
-// name with ink one character before it and nothing read there is given the surname that
-// ink is (`surnameOfInk`), one name per unread character.
+// `CombinedReading` gives it. In a Traditional line (`traditionalLine`) every character of a
+// name is judged so: a surname character is a given name's too (韋 of 鍾韋廷, which the first
+// recogniser lacks and reads as 章). Where the line still has `unread` characters' worth of
+// ink, a name with ink one character before it and nothing read there is given the surname
+// that ink is (`surnameOfInk`), one name per unread character.
 std::string surnamesByInk(const std::string& text, const std::vector<int>& firstCharacter,
                           const std::vector<DecodedCharacter>& characters, const Bitmap& line,
                           const InkProfile& ink, int framePixels,
                           const std::function<std::vector<GlyphInk>(const std::string&)>& glyphs,
-                          int unread = 0, const SurnameInkRules& rules = {});
+                          int unread = 0, bool traditionalLine = false,
+                          const SurnameInkRules& rules = {});
 
 } // namespace modaro::vision

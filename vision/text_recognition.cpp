@@ -172,9 +172,9 @@ void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pic
         return found->second;
     };
     for (auto& p : pending) {
-        p.line.text =
-            surnamesByInk(p.line.text, p.firstCharacter, p.first.characters, pictures[p.picture],
-                          p.ink, recogniserFramePixels, glyphs, p.stillUnread);
+        p.line.text = surnamesByInk(p.line.text, p.firstCharacter, p.first.characters,
+                                    pictures[p.picture], p.ink, recogniserFramePixels, glyphs,
+                                    p.stillUnread, p.first.script != LineScript::other);
     }
 }
 
@@ -233,6 +233,30 @@ std::vector<std::pair<int, int>> linePieces(const InkProfile& ink, int longest) 
     return pieces;
 }
 
+std::vector<bool> linesToTurn(const std::vector<bool>& upsideDown, const std::vector<int>& widths,
+                              double shortLine) {
+    const std::size_t count = std::min(upsideDown.size(), widths.size());
+    const auto isShort = [&](std::size_t i) {
+        return widths[i] < shortLine * lineImageHeight;
+    };
+    int longLines = 0, longTurned = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!isShort(i)) {
+            ++longLines;
+            longTurned += upsideDown[i] ? 1 : 0;
+        }
+    }
+    std::vector<bool> turned(upsideDown.begin(), upsideDown.begin() + count);
+    if (longLines > 0) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (isShort(i)) {
+                turned[i] = 2 * longTurned > longLines;
+            }
+        }
+    }
+    return turned;
+}
+
 std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
                                 const SecondReader* second, const RecognitionSettings& settings) {
     if (photo.width == 0 || photo.height == 0) {
@@ -259,7 +283,11 @@ std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
     for (const auto& quad : quads) {
         lines.push_back(linePicture(photo, quad));
     }
-    const auto turned = models.upsideDown(lines);
+    std::vector<int> widths;
+    for (const auto& line : lines) {
+        widths.push_back(line.width);
+    }
+    const auto turned = linesToTurn(models.upsideDown(lines), widths);
     for (std::size_t i = 0; i < lines.size() && i < turned.size(); ++i) {
         if (turned[i]) {
             lines[i] = turnedHalfway(std::move(lines[i]));

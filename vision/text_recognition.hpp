@@ -77,6 +77,14 @@ Bitmap linePicture(const Bitmap& photo, const TextQuad& quad);
 // each piece.
 std::vector<std::pair<int, int>> linePieces(const InkProfile& ink, int longest);
 
+// Which line pictures are turned halfway before reading, from the angle classifier's
+// verdicts. A picture narrower than `shortLine` line heights (a row number, a two-character
+// name) shows too little text for the classifier: a lone 6 and 9, or 8, look alike either
+// way up. Such a line follows the page's longer lines, turned only where most of them are;
+// it keeps its own verdict where the page has no longer line.
+std::vector<bool> linesToTurn(const std::vector<bool>& upsideDown, const std::vector<int>& widths,
+                              double shortLine = 2.0);
+
 // Every text line of the photo, in reading order. Lines with ink the recogniser emitted
 // nothing for report it in their confidence; with a `second` reader, such lines and lines
 // with unsure wide characters are read again, and the rules of `second_reading` choose.

@@ -7,7 +7,8 @@ lacks, in several fonts (sans and serif, regular and bold; Droid Sans Fallback h
 digits) and sizes, through ImageMagick, degrades them as photos are (a few degrees of
 rotation, blur, noise, uneven light, JPEG compression), and reads each image with both
 tools. The images go to a temporary folder and are removed afterwards (none is kept or
-committed); the ground truth is the text that was drawn.
+committed); the ground truth is the text that was drawn. A seed gives the same images, noise
+included, on every run.
 
 Figures per subset and degradation:
   token recall        ground-truth tokens found among the tokens read (as multisets)
@@ -35,6 +36,7 @@ import sys
 import tempfile
 import time
 import unicodedata
+import zlib
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 CONVERT = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
@@ -165,6 +167,11 @@ def render(path, kind, subset, degradation, rng):
             y += int(point * 1.7)
         truth = [row[0] for row in rows]
     angle = "%.1f" % rng.choice([-3.5, -2.5, -1.5, 1.5, 2.5, 3.5])
+    # ImageMagick's noise comes from its own generator: seeded from the image's state (without
+    # drawing from `rng`, so the text stays what the seed always gave), a seed renders the
+    # same photo every run, and two builds can be compared on it.
+    noise_seed = zlib.crc32(repr(rng.getstate()).encode())
+    args = args[:1] + ["-seed", str(noise_seed)] + args[1:]
     args += [a.replace("{angle}", angle) for a in DEGRADATIONS[degradation]]
     args += ["-quality", str(JPEG_QUALITY[degradation]), path]
     subprocess.run(args, check=True, capture_output=True)

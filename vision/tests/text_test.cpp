@@ -370,9 +370,9 @@ TEST(SecondReading, LinesWithUnreadInkUnsureWideCharactersOrTraditionalChineseAr
 }
 
 TEST(SecondReading, TakesOnlyWhatTheFirstCouldNotHaveRead) {
-    // The first recogniser's dictionary: everything but the surnames 吳, 盧 and 錢.
+    // The first recogniser's dictionary: everything but the surnames 吳, 盧 and 錢, and 滲.
     const auto inFirst = [](const std::string& c) {
-        return c != "吳" && c != "盧" && c != "錢";
+        return c != "吳" && c != "盧" && c != "錢" && c != "滲";
     };
     struct Case {
         std::string firstText;
@@ -402,6 +402,12 @@ TEST(SecondReading, TakesOnlyWhatTheFirstCouldNotHaveRead) {
         // The second dropped a character the first read: the two still align on the
         // characters they share.
         {"詩涵", 1, "饒詩", 0.8f, "饒詩涵", 1, 0},
+        // A surname the first read stays where the second read a character that is none
+        // (滲, which the first cannot name); it gives way to a surname (盧).
+        {"馮聖", 1, "滲聖傑", 0.65f, "馮聖傑", 1, 0},
+        {"虚聖", 1, "盧聖傑", 0.65f, "盧聖傑", 2, 0},
+        {"陳聖", 1, "盧聖傑", 0.65f, "盧聖傑", 2, 0},
+        {"3 馮聖 Feng", 1, "3 滲聖 Feng", 0.65f, "3 馮聖 Feng", 0, 1},
         {"虚家豪", 0, "盧家豪", 0.45f, "虚家豪", 0, 0}, // the second is unsure
         // Every character known and nothing unread: a Simplified line read by a
         // Traditional recogniser, or Latin letters, stay as the first read them.
@@ -415,6 +421,24 @@ TEST(SecondReading, TakesOnlyWhatTheFirstCouldNotHaveRead) {
         EXPECT_EQ(combined.text, c.expected) << c.firstText << " / " << c.secondText;
         EXPECT_EQ(combined.taken, c.taken) << c.firstText << " / " << c.secondText;
         EXPECT_EQ(combined.stillUnread, c.stillUnread) << c.firstText << " / " << c.secondText;
+    }
+    // Each character of the text stands on the first's character it was read over: the
+    // surname filled in stands on none, the given name on the first's own.
+    const FirstReading first{{{"家", 6, 6, 0.99f}, {"章", 9, 9, 0.99f}}, "家章", 1};
+    struct Standing {
+        std::string secondText;
+        std::string expected;
+        std::vector<int> firstCharacter;
+    };
+    const Standing standings[] = {
+        {"吳家章", "吳家章", {-1, 0, 1}},
+        {"吳家韋", "吳家章", {-1, 0, 1}},
+        {"家章", "家章", {0, 1}}, // nothing taken
+    };
+    for (const auto& c : standings) {
+        const auto combined = combineReadings(first, {c.secondText, 0.9f, {}}, inFirst);
+        EXPECT_EQ(combined.text, c.expected) << c.secondText;
+        EXPECT_EQ(combined.firstCharacter, c.firstCharacter) << c.secondText;
     }
 }
 
@@ -641,11 +665,19 @@ TEST(SurnameInk, LookAlikesAreSurnamesThatDifferInARadical) {
     const Case cases[] = {
         {"將", {"蔣"}}, {"章", {"韋"}},       {"慮", {"盧"}}, {"冀", {"龔"}}, {"涂", {"凃"}},
         {"凃", {}},     {"塗", {"凃", "涂"}}, {"鏈", {"鍾"}}, {"鐘", {}},     {"陳", {}},
-        {"蔣", {}},     {"将", {}},           {"將將", {}},
+        {"蔣", {}},     {"将", {}},           {"將將", {}},   {"洗", {"冼"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(surnameLookAlikes(c.read), c.surnames) << c.read;
     }
+    // In a Traditional line, also the surname whose Simplified form the first reads for it.
+    const Case traditional[] = {
+        {"龚", {"龔"}}, {"蒋", {"蔣"}}, {"將", {"蔣"}}, {"陈", {}}, {"龔", {}},
+    };
+    for (const auto& c : traditional) {
+        EXPECT_EQ(surnameLookAlikes(c.read, true), c.surnames) << c.read;
+    }
+    EXPECT_TRUE(surnameLookAlikes("龚").empty());
 }
 
 // A picture `width` x 40 of white ground with dark rectangles (left, top, right, bottom).
@@ -745,6 +777,53 @@ TEST(SurnameInk, UnreadInkBeforeANameIsTheSurnameItClearlyMatches) {
     EXPECT_EQ(surnamesByInk("詩涵", {0, 1}, read, line, ink, 8, glyphs, 1), "鍾詩涵");
     // Without unread ink nothing is added.
     EXPECT_EQ(surnamesByInk("詩涵", {0, 1}, read, line, ink, 8, glyphs, 0), "詩涵");
+}
+
+TEST(SurnameInk, InATraditionalLineEveryCharacterOfANameIsJudgedByItsInk) {
+    const auto [ell, tee, plus] = threeShapes();
+    // 韋 is drawn as an L, its look-alike 章 as a T, 龔 as a plus and its Simplified form
+    // 龚 as a T.
+    const auto glyphs = [&](const std::string& c) -> std::vector<GlyphInk> {
+        if (c == "韋") {
+            return {ell};
+        }
+        if (c == "章" || c == "龚") {
+            return {tee};
+        }
+        if (c == "龔") {
+            return {plus};
+        }
+        return {};
+    };
+    // A line of three characters 30 px high: a plus, an L and a T; read at frames 4, 8-9
+    // and 12-13.
+    const auto line = inkPicture(140, {{20, 18, 48, 23},
+                                       {32, 5, 37, 35},
+                                       {56, 5, 61, 35},
+                                       {56, 30, 84, 35},
+                                       {90, 5, 118, 10},
+                                       {102, 5, 107, 35}});
+    const auto ink = inkProfile(line);
+    struct Case {
+        std::string text;
+        bool traditionalLine;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"陳章廷", true, "陳韋廷"},  // the given name's 韋, read as its look-alike
+        {"陳章廷", false, "陳章廷"}, // elsewhere only a name's first character is judged
+        {"龚章章", true, "龔韋章"},  // a Simplified surname form; a T that is 章
+        {"龚章章", false, "龚章章"},
+    };
+    for (const auto& c : cases) {
+        const auto points = codePoints(c.text);
+        const std::vector<DecodedCharacter> read{
+            {points[0], 4, 4, 0.99f}, {points[1], 8, 9, 0.99f}, {points[2], 12, 13, 0.99f}};
+        EXPECT_EQ(
+            surnamesByInk(c.text, {0, 1, 2}, read, line, ink, 8, glyphs, 0, c.traditionalLine),
+            c.expected)
+            << c.text;
+    }
 }
 
 TEST(SurnameInk, ACharactersColumnsComeFromItsFramesOrTheNextCharacters) {
@@ -847,6 +926,29 @@ TEST(TextRecognition, LongLinesAreCutAtTheEmptiestFrameBoundary) {
     EXPECT_EQ(pieces[2], std::make_pair(1144, 356));
     ink.columnInk.resize(640);
     EXPECT_EQ(linePieces(ink, 640), (std::vector<std::pair<int, int>>{{0, 640}}));
+}
+
+TEST(TextRecognition, ShortLinesFollowTheLongerLinesUpsideDownVerdict) {
+    // Widths in pixels of a 48-pixel-high line picture: under 96 is short (a row number).
+    struct Case {
+        std::vector<bool> upsideDown;
+        std::vector<int> widths;
+        std::vector<bool> expected;
+    };
+    const Case cases[] = {
+        // An upright page: a lone 6 the classifier took for a turned 9 stays upright.
+        {{false, true, false, false}, {600, 74, 300, 33}, {false, false, false, false}},
+        // An upside-down page: its row numbers are turned with it.
+        {{true, false, true, true}, {600, 40, 500, 300}, {true, true, true, true}},
+        // A long line keeps its own verdict; short ones follow the majority, ties upright.
+        {{true, false, true, false}, {600, 400, 40, 40}, {true, false, false, false}},
+        // Only short lines: nothing to follow, each keeps its verdict.
+        {{true, false}, {40, 60}, {true, false}},
+        {{}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(linesToTurn(c.upsideDown, c.widths), c.expected);
+    }
 }
 
 } // namespace
