@@ -264,27 +264,25 @@ float inSureObject(float value) {
 } // namespace
 
 Matte withSureObjects(const Matte& salient, const std::vector<DetectedObject>& objects) {
-    std::vector<bool> inside(salient.values.size(), false);
+    std::vector<Box> sure;
     for (const auto& object : objects) {
-        if (object.label == personLabel || isSurface(object.label) ||
-            object.confidence < sureObjectConfidence) {
-            continue;
-        }
-        const auto& b = object.box;
-        for (int y = 0; y < salient.height; ++y) {
-            const double v = (y + 0.5) / salient.height;
-            for (int x = 0; x < salient.width; ++x) {
-                const double u = (x + 0.5) / salient.width;
-                if (u >= b[0] && u < b[0] + b[2] && v >= b[1] && v < b[1] + b[3]) {
-                    inside[static_cast<std::size_t>(y) * salient.width + x] = true;
-                }
-            }
+        if (object.label != personLabel && !isSurface(object.label) &&
+            object.confidence >= sureObjectConfidence) {
+            sure.push_back(object.box);
         }
     }
     Matte out = salient;
-    for (std::size_t i = 0; i < out.values.size(); ++i) {
-        if (inside[i]) {
-            out.values[i] = inSureObject(out.values[i]);
+    for (int y = 0; y < salient.height; ++y) {
+        const double v = (y + 0.5) / salient.height;
+        for (int x = 0; x < salient.width; ++x) {
+            const double u = (x + 0.5) / salient.width;
+            const bool inside = std::any_of(sure.begin(), sure.end(), [&](const Box& b) {
+                return u >= b[0] && u < b[0] + b[2] && v >= b[1] && v < b[1] + b[3];
+            });
+            if (inside) {
+                auto& value = out.values[static_cast<std::size_t>(y) * salient.width + x];
+                value = inSureObject(value);
+            }
         }
     }
     return out;
