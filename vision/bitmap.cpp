@@ -159,6 +159,66 @@ Bitmap halved(const Bitmap& source) {
     return result;
 }
 
+namespace {
+
+std::vector<float> gaussianKernel(double sigma) {
+    const int radius = std::max(1, static_cast<int>(std::ceil(3 * sigma)));
+    std::vector<float> kernel(2 * radius + 1);
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i) {
+        const double w = std::exp(-0.5 * i * i / (sigma * sigma));
+        kernel[i + radius] = static_cast<float>(w);
+        sum += w;
+    }
+    for (auto& w : kernel) {
+        w = static_cast<float>(w / sum);
+    }
+    return kernel;
+}
+
+// One pass of a separable blur along x (`step` 3, `count` width) or y (`step` 3 * width,
+// `count` height); samples past either end take the edge pixel.
+void blurAlong(std::vector<float>& values, const std::vector<float>& kernel, int lines,
+               std::size_t lineStep, int count, std::size_t step) {
+    const int radius = static_cast<int>(kernel.size() / 2);
+    std::vector<float> row(count);
+    for (int line = 0; line < lines; ++line) {
+        for (int c = 0; c < 3; ++c) {
+            const std::size_t base = line * lineStep + c;
+            for (int i = 0; i < count; ++i) {
+                float sum = 0;
+                for (int k = -radius; k <= radius; ++k) {
+                    const int at = std::clamp(i + k, 0, count - 1);
+                    sum += kernel[k + radius] * values[base + at * step];
+                }
+                row[i] = sum;
+            }
+            for (int i = 0; i < count; ++i) {
+                values[base + i * step] = row[i];
+            }
+        }
+    }
+}
+
+} // namespace
+
+Bitmap sharpened(const Bitmap& source, double sigma, double amount) {
+    if (source.width == 0 || source.height == 0 || sigma <= 0) {
+        return source;
+    }
+    const auto kernel = gaussianKernel(sigma);
+    std::vector<float> blur(source.rgb.begin(), source.rgb.end());
+    const std::size_t rowStep = static_cast<std::size_t>(source.width) * 3;
+    blurAlong(blur, kernel, source.height, rowStep, source.width, 3);
+    blurAlong(blur, kernel, source.width, 3, source.height, rowStep);
+    Bitmap result = source;
+    for (std::size_t i = 0; i < result.rgb.size(); ++i) {
+        const double value = source.rgb[i] + amount * (source.rgb[i] - blur[i]);
+        result.rgb[i] = static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+    }
+    return result;
+}
+
 Affine regionTransform(double left, double top, double width, double height, int outWidth,
                        int outHeight) {
     return Affine{width / outWidth, 0, left, 0, height / outHeight, top};

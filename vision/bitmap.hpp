@@ -43,6 +43,10 @@ Bitmap warp(const Bitmap& source, const Affine& outputToSource, int width, int h
 // last row or column is dropped).
 Bitmap halved(const Bitmap& source);
 
+// The bitmap with its edges steepened (an unsharp mask): each channel plus `amount` times
+// its difference from a Gaussian blur of `sigma` pixels.
+Bitmap sharpened(const Bitmap& source, double sigma, double amount);
+
 // Whether the picture has no colour to speak of: every channel within `tolerance` of the
 // others in at least greyPixelShare of its pixels (a greyscale photo, or one saved in
 // colour with a little chroma noise).

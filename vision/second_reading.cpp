@@ -126,6 +126,10 @@ bool wantsSecondReading(const FirstReading& first, const SecondReadingRules& rul
     });
 }
 
+bool readsSharpened(LineScript script, double blur, const SecondReadingRules& rules) {
+    return script != LineScript::other && blur >= rules.blurredStrokes;
+}
+
 namespace {
 
 enum class Step { match, replace, insert, drop };

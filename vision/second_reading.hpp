@@ -92,11 +92,25 @@ struct SecondReadingRules {
     float minimumForUnread = 0.25f;
     // A second reading at least this sure is not read again at the smaller size.
     float wellRead = 0.9f;
+    // A Traditional line whose strokes are this soft (`strokeBlur`: crisp text about 0.4 to
+    // 0.75, a photographed page slightly out of focus 0.8 to 2) is read sharpened by an
+    // unsharp mask of this radius and strength (line picture pixels).
+    double blurredStrokes = 0.8;
+    double sharpenSigma = 1.0;
+    double sharpenAmount = 1.0;
 };
 
 // Whether a line is read again: it has unread ink, a wide character the first recogniser
 // was unsure of, or it is a (leaning) Traditional line holding a wide character.
 bool wantsSecondReading(const FirstReading& first, const SecondReadingRules& rules = {});
+
+// Whether the second reader reads a line sharpened: a (leaning) Traditional line whose
+// strokes are blurred (`blur` from `strokeBlur`). Tesseract splits ink from ground itself,
+// and on soft strokes it merges or breaks them (華 as 革, 貞 as 頁); sharpened, it reads most
+// such names right. Lines of other scripts stay as they are: there the first recogniser's
+// reading mostly stands, and a sharper second reading only tempts the combination with
+// confident look-alikes (连 as 連).
+bool readsSharpened(LineScript script, double blur, const SecondReadingRules& rules = {});
 
 // The line as both readings give it: the two texts aligned character by character (fewest
 // edits), the first reading's characters kept except where the first could not have read

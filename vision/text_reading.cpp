@@ -72,6 +72,48 @@ int otsuThreshold(const std::array<long, 256>& histogram, long total) {
     return best;
 }
 
+double strokeBlur(const Bitmap& line) {
+    const long total = static_cast<long>(line.width) * line.height;
+    if (total == 0) {
+        return 0;
+    }
+    std::vector<int> grey(static_cast<std::size_t>(total));
+    std::array<long, 256> histogram{};
+    for (long i = 0; i < total; ++i) {
+        grey[i] =
+            (299 * line.rgb[i * 3] + 587 * line.rgb[i * 3 + 1] + 114 * line.rgb[i * 3 + 2]) / 1000;
+        ++histogram[grey[i]];
+    }
+    const int threshold = otsuThreshold(histogram, total);
+    double darkSum = 0, lightSum = 0;
+    long dark = 0;
+    for (int v = 0; v < 256; ++v) {
+        (v <= threshold ? darkSum : lightSum) += static_cast<double>(v) * histogram[v];
+        dark += v <= threshold ? histogram[v] : 0;
+    }
+    const long light = total - dark;
+    if (dark == 0 || light == 0) {
+        return 0;
+    }
+    const double darkLevel = darkSum / dark, lightLevel = lightSum / light;
+    const double quarter = (lightLevel - darkLevel) / 4;
+    long between = 0, crossings = 0;
+    for (int y = 0; y < line.height; ++y) {
+        for (int x = 0; x < line.width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * line.width + x;
+            const int v = grey[at];
+            between += v > darkLevel + quarter && v < lightLevel - quarter;
+            if (x + 1 < line.width) {
+                crossings += (v <= threshold) != (grey[at + 1] <= threshold);
+            }
+            if (y + 1 < line.height) {
+                crossings += (v <= threshold) != (grey[at + line.width] <= threshold);
+            }
+        }
+    }
+    return crossings == 0 ? 0 : static_cast<double>(between) / static_cast<double>(crossings);
+}
+
 namespace {
 
 char32_t firstCodePoint(const std::string& text) {

@@ -44,6 +44,11 @@ struct InkProfile {
 };
 InkProfile inkProfile(const Bitmap& line);
 
+// How soft the line's strokes are: the pixels between ink and ground (more than a quarter
+// of the way from either level to the other) per ink pixel. Each stroke of crisp text has
+// a pixel or so of such grey at its edges; strokes out of focus have several.
+double strokeBlur(const Bitmap& line);
+
 // Whether the character is written without spaces around it (CJK ideographs, kana,
 // full-width forms and CJK punctuation).
 bool isWideCharacter(const std::string& character);

@@ -83,6 +83,8 @@ struct PendingLine {
     int stillUnread = 0;
     // Which character of the first reading each character of the line's text stands on.
     std::vector<int> firstCharacter;
+    // Whether the second reader read a sharpened picture of the line.
+    bool readSharpened = false;
 };
 
 // Reads the line again (once, and once more at the smaller size where that may change the
@@ -91,9 +93,12 @@ void combineWithSecond(PendingLine& pending, const std::vector<Bitmap>& pictures
                        const SecondReader& second, const CharacterList& classes,
                        const SecondReadingRules& rules,
                        const std::function<Script(const std::string&)>& scriptOf) {
+    const Bitmap& line = pictures[pending.picture];
+    const Bitmap picture =
+        pending.readSharpened ? sharpened(line, rules.sharpenSigma, rules.sharpenAmount) : line;
     if (!pending.asked) {
         pending.asked = true;
-        pending.again = second.read(pictures[pending.picture], ReadingSize::whole);
+        pending.again = second.read(picture, ReadingSize::whole);
     }
     const auto combine = [&](const SecondReader::Reading& reading) {
         return combineReadings(
@@ -109,7 +114,7 @@ void combineWithSecond(PendingLine& pending, const std::vector<Bitmap>& pictures
     if (!pending.askedSmaller &&
         (!pending.again || wantsSmallerReading(pending.first, *pending.again, *combined, rules))) {
         pending.askedSmaller = true;
-        auto smaller = second.read(pictures[pending.picture], ReadingSize::smaller);
+        auto smaller = second.read(picture, ReadingSize::smaller);
         if (smaller && (!pending.again || smaller->confidence > pending.again->confidence)) {
             pending.again = std::move(smaller);
             combined = combine(*pending.again);
@@ -127,7 +132,8 @@ void combineWithSecond(PendingLine& pending, const std::vector<Bitmap>& pictures
 
 // Lines with unread ink or unsure wide characters are read again first. Then, when the
 // page holds Chinese, each line's script is judged with the page's (the readings so far),
-// and Traditional lines with Chinese in them are read again too.
+// and Traditional lines with Chinese in them are read again too; those out of focus are
+// read sharpened, once more where the plain picture was read already.
 void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pictures,
                const SecondReader& second, const CharacterList& classes,
                const SecondReadingRules& rules) {
@@ -156,6 +162,11 @@ void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pic
     for (auto& p : pending) {
         p.first.script = lineScript(scriptCount(p.line.text, scriptOf), page);
         if (p.first.script != LineScript::other && wantsSecondReading(p.first, rules)) {
+            if (readsSharpened(p.first.script, strokeBlur(pictures[p.picture]), rules)) {
+                p.readSharpened = true;
+                p.asked = false;
+                p.askedSmaller = false;
+            }
             combineWithSecond(p, pictures, second, classes, rules, scriptOf);
         }
     }
