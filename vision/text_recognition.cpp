@@ -137,9 +137,15 @@ void combineWithSecond(PendingLine& pending, const std::vector<Bitmap>& pictures
 void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pictures,
                const SecondReader& second, const CharacterList& classes,
                const SecondReadingRules& rules) {
+    const auto scriptOf = [&](const std::string& c) {
+        return second.script(c);
+    };
+    // No line is judged Traditional yet, so a Simplified-only character the first was sure
+    // of stays (队 of a Simplified row's 舞蹈队, which the second reads 隊). Without that,
+    // the Traditional form taken here made the line count as Traditional below.
     for (auto& p : pending) {
         if (wantsSecondReading(p.first, rules)) {
-            combineWithSecond(p, pictures, second, classes, rules, {});
+            combineWithSecond(p, pictures, second, classes, rules, scriptOf);
         }
     }
     const bool chinese = std::any_of(pending.begin(), pending.end(), [](const auto& p) {
@@ -150,9 +156,6 @@ void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pic
     if (!chinese) {
         return;
     }
-    const auto scriptOf = [&](const std::string& c) {
-        return second.script(c);
-    };
     ScriptCount page;
     for (const auto& p : pending) {
         const auto count = scriptCount(p.line.text, scriptOf);
