@@ -93,7 +93,7 @@ struct SecondReadingRules {
     // A second reading at least this sure is not read again at the smaller size.
     float wellRead = 0.9f;
     // A Traditional line whose strokes are this soft (`strokeBlur`: crisp text about 0.4 to
-    // 0.75, a photographed page slightly out of focus 0.8 to 2) is read sharpened by an
+    // 0.8, a photographed page slightly out of focus 0.8 to 2) is read sharpened by an
     // unsharp mask of this radius and strength (line picture pixels).
     double blurredStrokes = 0.8;
     double sharpenSigma = 1.0;

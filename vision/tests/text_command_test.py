@@ -204,6 +204,48 @@ class TextCommandTest(unittest.TestCase):
         for expected in ("喻秀兰", "舞蹈队", "陳志強", "舞蹈隊", "屈军", "合唱团", "葉俊傑", "國中二年級"):
             self.assertIn(expected, texts)
 
+    def test_simplified_rows_keep_the_simplified_forms_read_surely(self):
+        # The second reader holds Traditional forms only: a row's unsure 蹈 sent 舞蹈队 to it,
+        # and its 隊 replaced the 队 the first recogniser was sure of.
+        rows = [["试装名单 第4组"], ["1", "童浩然", "化妆组", "137-1111-2222"],
+                ["2", "匡雪梅", "舞蹈队", "184-2697-2764"], ["3", "岳娜", "舞蹈队", "134-4234-4880"],
+                ["4", "韩秀兰", "舞蹈队", "0961-324-469"], ["5", "阳娜", "三年二班", "0958-824-009"]]
+        for point in (30, 42):
+            with self.subTest(point=point):
+                path = os.path.join(self.folder, f"simplified-rows-{point}.jpg")
+                args = [CONVERT, "-size", f"2400x{270 + 2 * point * len(rows)}", "xc:white", "-font",
+                        "Noto-Serif-CJK-SC", "-pointsize", str(point), "-fill", "#181818"]
+                for r, row in enumerate(rows):
+                    for c, cell in enumerate(row):
+                        x = 120 + (0, 140, 700, 1300)[c] if len(row) > 1 else 120
+                        args += ["-annotate", f"+{x}+{150 + 2 * point * r}", cell]
+                subprocess.run(args + ["-quality", "92", path], check=True, capture_output=True)
+                texts = [r["text"].replace(" ", "") for r in read("roster-text", path)]
+                self.assertEqual(texts.count("舞蹈队"), 3, texts)
+
+    def test_a_photographed_traditional_roster_out_of_focus_keeps_its_names(self):
+        # Soft strokes, as a phone photo slightly out of focus gives them: the second reader
+        # read 貞 as 頁 and 駱 as 矣 until it read such lines sharpened.
+        names = ["錢麗華", "蔣淑貞", "龔志強", "饒淑貞", "吳靜儀", "鄧詩涵", "盧國華", "駱承翰",
+                 "陸振興", "鄒淑貞", "鍾鴻文", "蕭建國", "譚詩涵", "凃聖傑", "呂家豪"]
+        groups = ["模特兒組", "化妝組", "籃球隊", "舞蹈隊", "高一甲班"] * 3
+        path = os.path.join(self.folder, "photographed-roster.jpg")
+        args = [CONVERT, "-seed", "7", "-size", "1800x1300", "xc:white", "-font",
+                "Noto-Serif-CJK-TC-Bold", "-pointsize", "30", "-fill", "#181818",
+                "-annotate", "+100+100", "試裝名單 第8組"]
+        for i, (name, group) in enumerate(zip(names, groups)):
+            y = 180 + 60 * i
+            args += ["-annotate", f"+100+{y}", str(i + 1), "-annotate", f"+240+{y}", name,
+                     "-annotate", f"+800+{y}", group]
+        args += ["-background", "white", "-rotate", "1.5", "-blur", "0x1.0", "-attenuate", "0.4",
+                 "+noise", "Gaussian", "(", "+clone", "-sparse-color", "Barycentric",
+                 "0,0 gray60 %[fx:w-1],%[fx:h-1] white", ")", "-compose", "Multiply", "-composite",
+                 "-quality", "40", path]
+        subprocess.run(args, check=True, capture_output=True)
+        texts = [r["text"].replace(" ", "") for r in read("roster-text", path)]
+        read_whole = [name for name in names if name in texts]
+        self.assertGreaterEqual(len(read_whole), 12, texts)
+
     def test_card_regions_are_read_and_mapped_into_the_photo(self):
         # The band of the last line, then a blank region, then one that reaches past the
         # right edge and holds the first line's right part.

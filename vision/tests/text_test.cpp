@@ -244,6 +244,59 @@ Bitmap inkedLine(int width, const std::vector<std::pair<int, int>>& inked) {
     return line;
 }
 
+// A 48-pixel-high line of dark vertical strokes 6 pixels wide, 20 apart, each edge a
+// linear ramp `ramp` pixels wide from the ground to the ink (0: a hard edge).
+Bitmap softStrokes(int ramp) {
+    const int width = 200;
+    Bitmap line{width, 48, std::vector<std::uint8_t>(width * 48 * 3, 250)};
+    for (int x = 0; x < width; ++x) {
+        const int fromStroke = std::abs((x % 20) - 10); // 0 at a stroke's middle
+        const double inside = ramp == 0
+                                  ? (fromStroke < 3 ? 1.0 : 0.0)
+                                  : std::clamp((3.0 + ramp / 2.0 - fromStroke) / ramp, 0.0, 1.0);
+        const auto value = static_cast<std::uint8_t>(std::lround(250 - 230 * inside));
+        for (int y = 10; y < 38; ++y) {
+            for (int c = 0; c < 3; ++c) {
+                line.rgb[(y * width + x) * 3 + c] = value;
+            }
+        }
+    }
+    return line;
+}
+
+TEST(TextReading, StrokeBlurTellsSoftStrokesFromCrispOnesAndSharpeningSteepensThem) {
+    const SecondReadingRules rules;
+    const double crisp = strokeBlur(softStrokes(0));
+    const double soft = strokeBlur(softStrokes(4));
+    EXPECT_LT(crisp, 0.1);
+    EXPECT_GE(soft, rules.blurredStrokes);
+    EXPECT_LT(strokeBlur(sharpened(softStrokes(4), rules.sharpenSigma, 2 * rules.sharpenAmount)),
+              soft);
+    EXPECT_EQ(strokeBlur(Bitmap{10, 10, std::vector<std::uint8_t>(300, 128)}), 0); // no ink
+    EXPECT_EQ(strokeBlur(Bitmap{}), 0);
+}
+
+TEST(TextReading, SharpeningLeavesFlatGroundAloneAndSaturatesAtBlackAndWhite) {
+    const Bitmap flat{12, 8, std::vector<std::uint8_t>(12 * 8 * 3, 128)};
+    EXPECT_EQ(sharpened(flat, 1.0, 3.0).rgb, flat.rgb);
+    // A hard edge from 10 to 245, sharpened strongly: the dark side's edge goes to 0 and the
+    // light side's to 255, with no wrap-around past either end.
+    Bitmap edge{12, 4, {}};
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                edge.rgb.push_back(x < 6 ? 10 : 245);
+            }
+        }
+    }
+    const Bitmap steep = sharpened(edge, 1.0, 3.0);
+    ASSERT_EQ(steep.rgb.size(), edge.rgb.size());
+    EXPECT_EQ(steep.at(5, 1, 0), 0);
+    EXPECT_EQ(steep.at(6, 1, 0), 255);
+    EXPECT_EQ(steep.at(0, 1, 0), 10); // far from the edge: unchanged
+    EXPECT_EQ(steep.at(11, 1, 0), 245);
+}
+
 TEST(TextReading, SpacesComeFromTheSpaceScoreAndFromGapsWiderThanGlyphsAllow) {
     // Five glyphs 16 pixels wide, 28 high; gaps of 3, 12, 3 and 30 pixels (0.11, 0.43,
     // 0.11 and 1.07 of the height).
@@ -626,6 +679,23 @@ TEST(SecondReading, ANameStartsWithASurnameTheSecondWeighed) {
     }
     for (const std::string other : {"將", "有", "舞", "", "a", "陈林"}) {
         EXPECT_FALSE(isCommonSurname(other)) << other;
+    }
+}
+
+TEST(SecondReading, OnlyBlurredTraditionalLinesAreReadSharpened) {
+    const struct {
+        LineScript script;
+        double blur;
+        bool sharpened;
+    } cases[] = {
+        {LineScript::traditional, 1.2, true},
+        {LineScript::leaningTraditional, 0.8, true},
+        {LineScript::traditional, 0.79, false}, // crisp enough
+        {LineScript::other, 2.0, false},        // a Simplified or English line stays as it is
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readsSharpened(c.script, c.blur), c.sharpened)
+            << static_cast<int>(c.script) << " " << c.blur;
     }
 }
 
