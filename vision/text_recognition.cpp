@@ -83,7 +83,8 @@ struct PendingLine {
     int stillUnread = 0;
     // Which character of the first reading each character of the line's text stands on.
     std::vector<int> firstCharacter;
-    // Whether the second reader read a sharpened picture of the line.
+    // Whether `again` comes from a sharpened picture of the line (and so would a smaller
+    // reading).
     bool readSharpened = false;
 };
 
@@ -130,10 +131,28 @@ void combineWithSecond(PendingLine& pending, const std::vector<Bitmap>& pictures
     }
 }
 
+// Reads a line out of focus sharpened, unless the plain picture was read well already; of
+// the two readings the surer stays (sharpening also breaks a stroke here and there).
+void readSharpened(PendingLine& pending, const std::vector<Bitmap>& pictures,
+                   const SecondReader& second, const SecondReadingRules& rules) {
+    if (pending.asked && pending.again && pending.again->confidence >= rules.wellRead) {
+        return;
+    }
+    auto reading =
+        second.read(sharpened(pictures[pending.picture], rules.sharpenSigma, rules.sharpenAmount),
+                    ReadingSize::whole);
+    pending.asked = true;
+    if (reading && (!pending.again || reading->confidence > pending.again->confidence)) {
+        pending.again = std::move(reading);
+        pending.readSharpened = true;
+        pending.askedSmaller = false;
+    }
+}
+
 // Lines with unread ink or unsure wide characters are read again first. Then, when the
 // page holds Chinese, each line's script is judged with the page's (the readings so far),
-// and Traditional lines with Chinese in them are read again too; those out of focus are
-// read sharpened, once more where the plain picture was read already.
+// and Traditional lines with Chinese in them are read again too, sharpened where out of
+// focus.
 void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pictures,
                const SecondReader& second, const CharacterList& classes,
                const SecondReadingRules& rules) {
@@ -166,9 +185,7 @@ void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pic
         p.first.script = lineScript(scriptCount(p.line.text, scriptOf), page);
         if (p.first.script != LineScript::other && wantsSecondReading(p.first, rules)) {
             if (readsSharpened(p.first.script, strokeBlur(pictures[p.picture]), rules)) {
-                p.readSharpened = true;
-                p.asked = false;
-                p.askedSmaller = false;
+                readSharpened(p, pictures, second, rules);
             }
             combineWithSecond(p, pictures, second, classes, rules, scriptOf);
         }
