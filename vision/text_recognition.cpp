@@ -86,6 +86,10 @@ struct PendingLine {
     // Whether `again` comes from a sharpened picture of the line (and so would a smaller
     // reading).
     bool readSharpened = false;
+    // A line the first recogniser read too unsurely to count as text on its own, and
+    // whether the second reader has confirmed it.
+    bool doubtful = false;
+    bool confirmed = false;
 };
 
 // Reads the line again (once, and once more at the smaller size where that may change the
@@ -163,11 +167,14 @@ void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pic
     // of stays (队 of a Simplified row's 舞蹈队, which the second reads 隊). Without that,
     // the Traditional form taken here made the line count as Traditional below.
     for (auto& p : pending) {
-        if (wantsSecondReading(p.first, rules)) {
+        if (!p.doubtful && wantsSecondReading(p.first, rules)) {
             combineWithSecond(p, pictures, second, classes, rules, scriptOf);
         }
     }
     const bool chinese = std::any_of(pending.begin(), pending.end(), [](const auto& p) {
+        if (p.doubtful) {
+            return false;
+        }
         const auto points = codePoints(p.line.text);
         return std::any_of(points.begin(), points.end(),
                            [](const auto& c) { return isWideCharacter(c); });
@@ -177,6 +184,9 @@ void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pic
     }
     ScriptCount page;
     for (const auto& p : pending) {
+        if (p.doubtful) {
+            continue;
+        }
         const auto count = scriptCount(p.line.text, scriptOf);
         page.traditional += count.traditional;
         page.simplified += count.simplified;
@@ -188,6 +198,7 @@ void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pic
                 readSharpened(p, pictures, second, rules);
             }
             combineWithSecond(p, pictures, second, classes, rules, scriptOf);
+            p.confirmed = p.again && p.again->confidence >= rules.minimumConfidence;
         }
     }
     std::map<std::string, std::vector<GlyphInk>> glyphInks;
@@ -364,7 +375,11 @@ std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
         }
         // Detector noise (patterns, texture) reads as unsure characters; unread ink lowers
         // the confidence reported, not this test.
-        if (lineConfidence(characters) < settings.minimumConfidence) {
+        const float sureness = lineConfidence(characters);
+        const bool doubtful = sureness < settings.minimumConfidence;
+        if (doubtful && (second == nullptr || sureness < settings.doubtfulConfidence ||
+                         std::none_of(characters.begin(), characters.end(),
+                                      [](const auto& c) { return isWideCharacter(c.text); }))) {
             continue;
         }
         FirstReading first{std::move(characters), {}, 0};
@@ -380,14 +395,16 @@ std::vector<TextLine> recognize(const Bitmap& photo, const TextModels& models,
         auto firstCharacter = characterIndices(codePoints(first.text), first);
         const int unread = first.unread;
         pending.push_back({std::move(first), std::move(line), i, std::nullopt, false, false,
-                           inks[i], unread, std::move(firstCharacter)});
+                           inks[i], unread, std::move(firstCharacter), false, doubtful});
     }
     if (second != nullptr) {
         readAgain(pending, lines, *second, classes, settings.secondReading);
     }
     std::vector<TextLine> result;
     for (auto& p : pending) {
-        result.push_back(std::move(p.line));
+        if (!p.doubtful || p.confirmed) {
+            result.push_back(std::move(p.line));
+        }
     }
     return result;
 }

@@ -48,8 +48,12 @@ struct RecognitionSettings {
     int detectionSide = 1280;
     // Lines lower than this fraction of the image height are not reported.
     double minimumTextHeight = 0.009;
-    // Readings less sure than this are not text (detector noise such as patterns).
+    // Readings less sure than this are not text (detector noise such as patterns)...
     float minimumConfidence = 0.5f;
+    // ...unless, at least this sure, with Chinese in them on a page of Traditional text, the
+    // second reader reads them surely: the first recogniser lacks many Traditional
+    // characters and can be this unsure of a whole name (鄧詩涵 read as 邺 0.24, 詩 0.43).
+    float doubtfulConfidence = 0.25f;
     // Line pictures wider than this are read in pieces (a multiple of the frame width).
     int longestPiece = 640;
     // Where a space the recogniser left out is put back.

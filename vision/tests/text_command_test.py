@@ -225,26 +225,34 @@ class TextCommandTest(unittest.TestCase):
 
     def test_a_photographed_traditional_roster_out_of_focus_keeps_its_names(self):
         # Soft strokes, as a phone photo slightly out of focus gives them: the second reader
-        # read 貞 as 頁 and 駱 as 矣 until it read such lines sharpened.
+        # read 貞 as 頁 and 駱 as 矣 until it read such lines sharpened, and the first
+        # recogniser was so unsure of 錢麗華 and 鄧詩涵 in the regular face that they were
+        # dropped as noise.
         names = ["錢麗華", "蔣淑貞", "龔志強", "饒淑貞", "吳靜儀", "鄧詩涵", "盧國華", "駱承翰",
                  "陸振興", "鄒淑貞", "鍾鴻文", "蕭建國", "譚詩涵", "凃聖傑", "呂家豪"]
         groups = ["模特兒組", "化妝組", "籃球隊", "舞蹈隊", "高一甲班"] * 3
-        path = os.path.join(self.folder, "photographed-roster.jpg")
-        args = [CONVERT, "-seed", "7", "-size", "1800x1300", "xc:white", "-font",
-                "Noto-Serif-CJK-TC-Bold", "-pointsize", "30", "-fill", "#181818",
-                "-annotate", "+100+100", "試裝名單 第8組"]
-        for i, (name, group) in enumerate(zip(names, groups)):
-            y = 180 + 60 * i
-            args += ["-annotate", f"+100+{y}", str(i + 1), "-annotate", f"+240+{y}", name,
-                     "-annotate", f"+800+{y}", group]
-        args += ["-background", "white", "-rotate", "1.5", "-blur", "0x1.0", "-attenuate", "0.4",
-                 "+noise", "Gaussian", "(", "+clone", "-sparse-color", "Barycentric",
-                 "0,0 gray60 %[fx:w-1],%[fx:h-1] white", ")", "-compose", "Multiply", "-composite",
-                 "-quality", "40", path]
-        subprocess.run(args, check=True, capture_output=True)
-        texts = [r["text"].replace(" ", "") for r in read("roster-text", path)]
-        read_whole = [name for name in names if name in texts]
-        self.assertGreaterEqual(len(read_whole), 12, texts)
+        for font in ("Noto-Serif-CJK-TC-Bold", "Noto-Serif-CJK-TC"):
+            with self.subTest(font=font):
+                path = os.path.join(self.folder, f"photographed-roster-{font}.jpg")
+                args = [CONVERT, "-seed", "7", "-size", "1800x1300", "xc:white", "-font", font,
+                        "-pointsize", "30", "-fill", "#181818", "-annotate", "+100+100",
+                        "試裝名單 第8組"]
+                for i, (name, group) in enumerate(zip(names, groups)):
+                    y = 180 + 60 * i
+                    args += ["-annotate", f"+100+{y}", str(i + 1), "-annotate", f"+240+{y}", name,
+                             "-annotate", f"+800+{y}", group]
+                args += ["-background", "white", "-rotate", "1.5", "-blur", "0x1.0", "-attenuate",
+                         "0.4", "+noise", "Gaussian", "(", "+clone", "-sparse-color", "Barycentric",
+                         "0,0 gray60 %[fx:w-1],%[fx:h-1] white", ")", "-compose", "Multiply",
+                         "-composite", "-quality", "40", path]
+                subprocess.run(args, check=True, capture_output=True)
+                records = read("roster-text", path)
+                texts = [r["text"].replace(" ", "") for r in records]
+                # Every name's line is there (the names' column starts 240 px in)...
+                self.assertEqual(sum(0.1 < r["box"][0] < 0.3 for r in records), len(names), texts)
+                # ...and most read whole.
+                read_whole = [name for name in names if name in texts]
+                self.assertGreaterEqual(len(read_whole), 12, texts)
 
     def test_card_regions_are_read_and_mapped_into_the_photo(self):
         # The band of the last line, then a blank region, then one that reaches past the
