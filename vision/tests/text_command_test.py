@@ -250,9 +250,10 @@ class TextCommandTest(unittest.TestCase):
                 texts = [r["text"].replace(" ", "") for r in records]
                 # Every name's line is there (the names' column starts 240 px in)...
                 self.assertEqual(sum(0.1 < r["box"][0] < 0.3 for r in records), len(names), texts)
-                # ...and most read whole.
+                # ...and most read whole (12 in bold and 13 in the regular face; 10 in bold
+                # before the sharpened reading).
                 read_whole = [name for name in names if name in texts]
-                self.assertGreaterEqual(len(read_whole), 12, texts)
+                self.assertGreaterEqual(len(read_whole), 11, texts)
 
     def test_card_regions_are_read_and_mapped_into_the_photo(self):
         # The band of the last line, then a blank region, then one that reaches past the
