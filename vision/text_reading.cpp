@@ -72,19 +72,96 @@ int otsuThreshold(const std::array<long, 256>& histogram, long total) {
     return best;
 }
 
+namespace {
+
+char32_t firstCodePoint(const std::string& text) {
+    if (text.empty()) {
+        return 0;
+    }
+    const auto byte = [&](std::size_t i) {
+        return static_cast<unsigned char>(text[i]);
+    };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return lead;
+    }
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (text.size() < static_cast<std::size_t>(length)) {
+        return 0;
+    }
+    char32_t code = lead & (0xFF >> (length + 1));
+    for (int i = 1; i < length; ++i) {
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    return code;
+}
+
+// A picture's grey levels (Rec. 601 luma), their histogram and Otsu's threshold of it.
+struct GreyLevels {
+    std::vector<std::uint8_t> grey;
+    std::array<long, 256> histogram{};
+    int threshold = 0;
+};
+
+GreyLevels greyLevels(const Bitmap& picture) {
+    GreyLevels levels;
+    const long total = static_cast<long>(picture.width) * picture.height;
+    levels.grey.resize(static_cast<std::size_t>(total));
+    for (long i = 0; i < total; ++i) {
+        const int value = (299 * picture.rgb[i * 3] + 587 * picture.rgb[i * 3 + 1] +
+                           114 * picture.rgb[i * 3 + 2]) /
+                          1000;
+        levels.grey[i] = static_cast<std::uint8_t>(value);
+        ++levels.histogram[value];
+    }
+    levels.threshold = otsuThreshold(levels.histogram, total);
+    return levels;
+}
+
+} // namespace
+
+InkProfile inkProfile(const Bitmap& line) {
+    InkProfile profile;
+    profile.columnInk.assign(line.width, 0);
+    const long total = static_cast<long>(line.width) * line.height;
+    if (total == 0) {
+        return profile;
+    }
+    const auto [grey, histogram, threshold] = greyLevels(line);
+    long dark = 0;
+    for (int i = 0; i <= threshold; ++i) {
+        dark += histogram[i];
+    }
+    const bool darkInk = dark * 2 <= total;
+    std::vector<int> rowInk(line.height, 0);
+    for (int y = 0; y < line.height; ++y) {
+        for (int x = 0; x < line.width; ++x) {
+            const int value = grey[static_cast<std::size_t>(y) * line.width + x];
+            if ((value <= threshold) == darkInk) {
+                ++profile.columnInk[x];
+                ++rowInk[y];
+            }
+        }
+    }
+    // Rows of scattered noise pixels do not count towards the text's height.
+    const int rowMinimum = std::max(1, line.width / 50);
+    int first = -1, last = -1;
+    for (int y = 0; y < line.height; ++y) {
+        if (rowInk[y] >= rowMinimum) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    }
+    profile.textHeight = first < 0 ? 0 : last - first + 1;
+    return profile;
+}
+
 double strokeBlur(const Bitmap& line) {
     const long total = static_cast<long>(line.width) * line.height;
     if (total == 0) {
         return 0;
     }
-    std::vector<int> grey(static_cast<std::size_t>(total));
-    std::array<long, 256> histogram{};
-    for (long i = 0; i < total; ++i) {
-        grey[i] =
-            (299 * line.rgb[i * 3] + 587 * line.rgb[i * 3 + 1] + 114 * line.rgb[i * 3 + 2]) / 1000;
-        ++histogram[grey[i]];
-    }
-    const int threshold = otsuThreshold(histogram, total);
+    const auto [grey, histogram, threshold] = greyLevels(line);
     double darkSum = 0, lightSum = 0;
     long dark = 0;
     for (int v = 0; v < 256; ++v) {
@@ -112,76 +189,6 @@ double strokeBlur(const Bitmap& line) {
         }
     }
     return crossings == 0 ? 0 : static_cast<double>(between) / static_cast<double>(crossings);
-}
-
-namespace {
-
-char32_t firstCodePoint(const std::string& text) {
-    if (text.empty()) {
-        return 0;
-    }
-    const auto byte = [&](std::size_t i) {
-        return static_cast<unsigned char>(text[i]);
-    };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        return lead;
-    }
-    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (text.size() < static_cast<std::size_t>(length)) {
-        return 0;
-    }
-    char32_t code = lead & (0xFF >> (length + 1));
-    for (int i = 1; i < length; ++i) {
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    return code;
-}
-
-} // namespace
-
-InkProfile inkProfile(const Bitmap& line) {
-    InkProfile profile;
-    profile.columnInk.assign(line.width, 0);
-    const long total = static_cast<long>(line.width) * line.height;
-    if (total == 0) {
-        return profile;
-    }
-    std::vector<std::uint8_t> grey(total);
-    std::array<long, 256> histogram{};
-    for (long i = 0; i < total; ++i) {
-        const int value =
-            (299 * line.rgb[i * 3] + 587 * line.rgb[i * 3 + 1] + 114 * line.rgb[i * 3 + 2]) / 1000;
-        grey[i] = static_cast<std::uint8_t>(value);
-        ++histogram[value];
-    }
-    const int threshold = otsuThreshold(histogram, total);
-    long dark = 0;
-    for (int i = 0; i <= threshold; ++i) {
-        dark += histogram[i];
-    }
-    const bool darkInk = dark * 2 <= total;
-    std::vector<int> rowInk(line.height, 0);
-    for (int y = 0; y < line.height; ++y) {
-        for (int x = 0; x < line.width; ++x) {
-            const int value = grey[static_cast<std::size_t>(y) * line.width + x];
-            if ((value <= threshold) == darkInk) {
-                ++profile.columnInk[x];
-                ++rowInk[y];
-            }
-        }
-    }
-    // Rows of scattered noise pixels do not count towards the text's height.
-    const int rowMinimum = std::max(1, line.width / 50);
-    int first = -1, last = -1;
-    for (int y = 0; y < line.height; ++y) {
-        if (rowInk[y] >= rowMinimum) {
-            first = first < 0 ? y : first;
-            last = y;
-        }
-    }
-    profile.textHeight = first < 0 ? 0 : last - first + 1;
-    return profile;
 }
 
 bool isWideCharacter(const std::string& character) {

@@ -45,8 +45,9 @@ struct InkProfile {
 InkProfile inkProfile(const Bitmap& line);
 
 // How soft the line's strokes are: the pixels between ink and ground (more than a quarter
-// of the way from either level to the other) per ink pixel. Each stroke of crisp text has
-// a pixel or so of such grey at its edges; strokes out of focus have several.
+// of the way from either level to the other) per crossing of the ink's edge between
+// neighbouring pixels. Crisp text has about one such grey pixel per crossing or fewer;
+// strokes out of focus have several.
 double strokeBlur(const Bitmap& line);
 
 // Whether the character is written without spaces around it (CJK ideographs, kana,

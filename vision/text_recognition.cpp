@@ -98,12 +98,15 @@ void combineWithSecond(PendingLine& pending, const std::vector<Bitmap>& pictures
                        const SecondReader& second, const CharacterList& classes,
                        const SecondReadingRules& rules,
                        const std::function<Script(const std::string&)>& scriptOf) {
-    const Bitmap& line = pictures[pending.picture];
-    const Bitmap picture =
-        pending.readSharpened ? sharpened(line, rules.sharpenSigma, rules.sharpenAmount) : line;
+    const auto read = [&](ReadingSize size) {
+        const Bitmap& line = pictures[pending.picture];
+        return pending.readSharpened
+                   ? second.read(sharpened(line, rules.sharpenSigma, rules.sharpenAmount), size)
+                   : second.read(line, size);
+    };
     if (!pending.asked) {
         pending.asked = true;
-        pending.again = second.read(picture, ReadingSize::whole);
+        pending.again = read(ReadingSize::whole);
     }
     const auto combine = [&](const SecondReader::Reading& reading) {
         return combineReadings(
@@ -119,7 +122,7 @@ void combineWithSecond(PendingLine& pending, const std::vector<Bitmap>& pictures
     if (!pending.askedSmaller &&
         (!pending.again || wantsSmallerReading(pending.first, *pending.again, *combined, rules))) {
         pending.askedSmaller = true;
-        auto smaller = second.read(picture, ReadingSize::smaller);
+        auto smaller = read(ReadingSize::smaller);
         if (smaller && (!pending.again || smaller->confidence > pending.again->confidence)) {
             pending.again = std::move(smaller);
             combined = combine(*pending.again);
