@@ -135,16 +135,20 @@ namespace {
 enum class Step { match, replace, insert, drop };
 
 // The fewest edits from `from` to `to`, as steps in reading order: `match` and `replace`
-// consume a character of each, `insert` one of `to`, `drop` one of `from`.
+// consume a character of each, `insert` one of `to`, `drop` one of `from`. `near(i, j)`
+// tells a replacement one of the readers weighed the other's character for.
 std::vector<Step> alignment(const std::vector<std::string>& from,
-                            const std::vector<std::string>& to) {
+                            const std::vector<std::string>& to,
+                            const std::function<bool(std::size_t, std::size_t)>& near) {
     const std::size_t rows = from.size() + 1, columns = to.size() + 1;
     std::vector<int> cost(rows * columns, 0);
     const auto at = [&](std::size_t i, std::size_t j) -> int& {
         return cost[i * columns + j];
     };
     // Of alignments with as few edits, the one that matches more characters: "詩涵" and
-    // "饒詩" align 詩 with 詩 (饒 inserted, 涵 kept), not 詩 with 饒 and 涵 with 詩.
+    // "饒詩" align 詩 with 詩 (饒 inserted, 涵 kept), not 詩 with 饒 and 涵 with 詩. A
+    // replacement one reader weighed the other's character for counts as a match there:
+    // "于文" and "於鴻文" align 于 with 於, which the second weighed as 于, and insert 鴻.
     constexpr int edit = 1000, match = -1;
     for (std::size_t i = 0; i < rows; ++i) {
         at(i, 0) = static_cast<int>(i) * edit;
@@ -159,7 +163,10 @@ std::vector<Step> alignment(const std::vector<std::string>& from,
         if (from[i - 1] == to[j - 1]) {
             return match;
         }
-        return isSpace(from[i - 1]) != isSpace(to[j - 1]) ? 3 * edit : edit;
+        if (isSpace(from[i - 1]) != isSpace(to[j - 1])) {
+            return 3 * edit;
+        }
+        return near(i - 1, j - 1) ? edit + match : edit;
     };
     for (std::size_t i = 1; i < rows; ++i) {
         for (std::size_t j = 1; j < columns; ++j) {
@@ -279,6 +286,21 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
     const auto unknownToFirst = [&](const std::string& c) {
         return isWideCharacter(c) && !inFirstDictionary(c);
     };
+    // Whether the first weighed a character where it read its own: one it can name but gave
+    // next to nothing there is no likelier reading of that ink, however sure the second is
+    // (團 read right, unsurely, against the second's 轉).
+    const auto firstWeighed = [&](std::size_t i, const std::string& c) {
+        if (ourIndex[i] < 0) {
+            return false;
+        }
+        const auto& weighed = first.characters[static_cast<std::size_t>(ourIndex[i])].weighed;
+        return std::find(weighed.begin(), weighed.end(), c) != weighed.end();
+    };
+    const auto weighedByEither = [&](std::size_t i, std::size_t j) {
+        const auto& alternatives = theirAlternatives[j];
+        return firstWeighed(i, theirs[j]) ||
+               std::find(alternatives.begin(), alternatives.end(), ours[i]) != alternatives.end();
+    };
     const auto scriptOfCharacter = [&](const std::string& c) {
         return scriptOf ? scriptOf(c) : Script::unknown;
     };
@@ -294,7 +316,8 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
     };
     // In a Traditional line, a Simplified-only character is the first's stand-in for the
     // Traditional one it cannot name or mistook; and a wide character the first was unsure
-    // of gives way to a different one the second is sure of (寶 read as 實).
+    // of gives way to a different one the second is sure of and the first weighed too (寶
+    // read as 實).
     const auto traditionalFor = [&](std::size_t i, std::size_t j) {
         const Script theirScript = scriptOfCharacter(theirs[j]);
         if (first.script == LineScript::other || !isWideCharacter(theirs[j]) ||
@@ -302,7 +325,8 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
             return false;
         }
         return scriptOfCharacter(ours[i]) == Script::simplified ||
-               (isWideCharacter(ours[i]) && unsure(i) && theirConfidence[j] >= rules.sureCharacter);
+               (isWideCharacter(ours[i]) && unsure(i) &&
+                theirConfidence[j] >= rules.sureCharacter && firstWeighed(i, theirs[j]));
     };
     // A line the first read no Chinese in (a lone number) takes no Chinese from a second
     // reading it was unsure of.
@@ -320,12 +344,20 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
         }
         return std::string{};
     };
-    // The second's character, or where it starts a name, a surname it weighed there.
+    // The second's character, or where it starts a name, a surname it weighed there; not one
+    // the first can name but did not weigh where it read a character (侯, which the second
+    // weighed beside the 籃 of 籃球隊 that the first read as 篮).
     const auto taken = [&](std::optional<std::size_t> i, std::size_t j) {
         if (!startsName(theirs, j)) {
             return theirs[j];
         }
-        return nameInitial(theirs[j], theirAlternatives[j], firstInitial(i));
+        auto alternatives = theirAlternatives[j];
+        if (i && ourIndex[*i] >= 0) {
+            std::erase_if(alternatives, [&](const std::string& c) {
+                return !unknownToFirst(c) && !firstWeighed(*i, c);
+            });
+        }
+        return nameInitial(theirs[j], alternatives, firstInitial(i));
     };
     // A name starts with a surname: one the first read there gives way to another surname
     // only, never to a character that is none (馮 of 馮聖傑 to the second's 滲).
@@ -341,7 +373,7 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
                                        firstIndex);
     };
     std::size_t i = 0, j = 0;
-    for (const Step step : alignment(ours, theirs)) {
+    for (const Step step : alignment(ours, theirs, weighedByEither)) {
         switch (step) {
         case Step::match:
             append(ours[i], ourIndex[i]);

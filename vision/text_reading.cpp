@@ -23,6 +23,41 @@ CharacterList CharacterList::fromFileText(const std::string& text) {
     return list;
 }
 
+namespace {
+
+// The other characters given at least `weighedProbability` at one of a decoded character's
+// frames, likeliest first.
+std::vector<std::string> weighedAt(const std::vector<float>& probabilities, std::size_t classes,
+                                   const DecodedCharacter& character,
+                                   const CharacterList& characters) {
+    const std::size_t space = classes - 1;
+    std::vector<std::pair<float, std::size_t>> found;
+    for (int frame = character.firstFrame; frame <= character.lastFrame; ++frame) {
+        const float* row = &probabilities[static_cast<std::size_t>(frame) * classes];
+        for (std::size_t k = 1; k < space; ++k) {
+            if (row[k] < weighedProbability || characters.classes[k] == character.text) {
+                continue;
+            }
+            const auto known = std::find_if(found.begin(), found.end(),
+                                            [&](const auto& f) { return f.second == k; });
+            if (known == found.end()) {
+                found.emplace_back(row[k], k);
+            } else {
+                known->first = std::max(known->first, row[k]);
+            }
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> weighed;
+    for (const auto& f : found) {
+        weighed.push_back(characters.classes[f.second]);
+    }
+    return weighed;
+}
+
+} // namespace
+
 std::vector<DecodedCharacter> greedyDecode(const std::vector<float>& probabilities, int frames,
                                            const CharacterList& characters) {
     std::vector<DecodedCharacter> decoded;
@@ -38,9 +73,12 @@ std::vector<DecodedCharacter> greedyDecode(const std::vector<float>& probabiliti
         if (best != 0 && best == previous && !decoded.empty()) {
             decoded.back().lastFrame = frame;
         } else if (best != 0) {
-            decoded.push_back({characters.classes[best], frame, frame, row[best]});
+            decoded.push_back({characters.classes[best], frame, frame, row[best], {}});
         }
         previous = best;
+    }
+    for (auto& character : decoded) {
+        character.weighed = weighedAt(probabilities, classes, character, characters);
     }
     return decoded;
 }

@@ -22,13 +22,17 @@ struct CharacterList {
 };
 
 // One character as the recogniser emitted it: the frames (columns of the line image,
-// `framePixels` wide each) over which it was the best class.
+// `framePixels` wide each) over which it was the best class, and the other characters it
+// weighed there (at least `weighedProbability` at one of those frames; the blank and the
+// space aside), likeliest first.
 struct DecodedCharacter {
     std::string text;
     int firstFrame = 0;
     int lastFrame = 0;
     float probability = 0;
+    std::vector<std::string> weighed;
 };
+inline constexpr float weighedProbability = 0.01f;
 
 // Greedy CTC decoding of `frames` x `classes` probabilities: the best class per frame,
 // repeats merged, blanks dropped.

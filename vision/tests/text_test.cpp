@@ -229,6 +229,21 @@ TEST(TextReading, GreedyDecodingMergesRepeatsAndDropsBlanks) {
     EXPECT_TRUE(greedyDecode(frames({1}, 6), 2, list).empty()); // too few probabilities
 }
 
+TEST(TextReading, ADecodedCharacterKeepsWhatElseTheRecogniserWeighedOverItsFrames) {
+    const auto list = letters(); // blank, a, b, 王, 明, space
+    // 王 over two frames, b weighed most on the second; a below the floor; neither the
+    // blank nor the space counts, however likely.
+    std::vector<float> p = {
+        0.9f, 0.0f,   0.0f,  0.1f, 0.0f,  0.0f, // blank
+        0.2f, 0.0f,   0.05f, 0.6f, 0.15f, 0.0f, // 王, with b and 明
+        0.1f, 0.005f, 0.3f,  0.5f, 0.0f,  0.1f  // 王, with b
+    };
+    const auto decoded = greedyDecode(p, 3, list);
+    ASSERT_EQ(decoded.size(), 1u);
+    EXPECT_EQ(decoded[0].text, "王");
+    EXPECT_EQ(decoded[0].weighed, (std::vector<std::string>{"b", "明"}));
+}
+
 // A 48-pixel-high white line with black ink over the given column ranges.
 Bitmap inkedLine(int width, const std::vector<std::pair<int, int>>& inked) {
     Bitmap line{width, 48, std::vector<std::uint8_t>(width * 48 * 3, 250)};
@@ -527,8 +542,8 @@ TEST(SecondReading, UnreadInkTakesASureCharacterFromAnUnsureSecondReading) {
 
 // The second reader's scripts for the characters of these tests.
 Script scriptOf(const std::string& c) {
-    static const std::string traditional = "吳蔣張偉陳國組隊蘭寶實傳",
-                             simplified = "吴蒋张伟陈国组队兰萧贞";
+    static const std::string traditional = "吳蔣張偉陳國組隊蘭寶實傳籃",
+                             simplified = "吴蒋张伟陈国组队兰萧贞篮";
     if (traditional.find(c) != std::string::npos) {
         return Script::traditional;
     }
@@ -583,6 +598,12 @@ FirstReading firstReading(const std::string& text, LineScript script,
     return first;
 }
 
+// The first reading with the characters weighed beside its `index`th character.
+FirstReading weighing(FirstReading first, std::size_t index, std::vector<std::string> weighed) {
+    first.characters.at(index).weighed = std::move(weighed);
+    return first;
+}
+
 TEST(SecondReading, ATraditionalLineTakesTraditionalFormsForSimplifiedOnes) {
     const auto inFirst = [](const std::string& c) {
         return c != "吳" && c != "蔣" && c != "隊";
@@ -620,13 +641,22 @@ TEST(SecondReading, ATraditionalLineTakesTraditionalFormsForSimplifiedOnes) {
         {firstReading("舞蹈隊", traditional), {"舞蹈隊", 0.92f, {}}, "舞蹈隊"},
         // A character the first was unsure of gives way to one the second is sure of, in a
         // Traditional line only.
-        {firstReading("吴實儀", traditional, {0.89f, 0.52f, 0.87f}),
+        {weighing(firstReading("吴實儀", traditional, {0.89f, 0.52f, 0.87f}), 1, {"寶", "宝"}),
          {"吳寶儀", 0.9f, {0.98f, 0.99f, 0.99f}},
          "吳寶儀"},
+        // ... and the first weighed it there: it gave 轉 nothing where it read 團.
+        {weighing(firstReading("合唱團", traditional, {0.99f, 0.99f, 0.87f}), 2, {"团", "围"}),
+         {"合唱轉", 0.91f, {0.99f, 0.99f, 0.98f}},
+         "合唱團"},
+        {firstReading("吴實儀", traditional, {0.89f, 0.52f, 0.87f}),
+         {"吳寶儀", 0.9f, {0.98f, 0.99f, 0.99f}},
+         "吳實儀"},
         {firstReading("傅嘉慧", traditional, {0.69f, 1.0f, 1.0f}),
          {"傳嘉慧", 0.76f, {0.94f, 0.99f, 0.97f}},
          "傅嘉慧"},
-        {firstReading("實儀", other, {0.52f, 0.87f}), {"寶儀", 0.9f, {0.99f, 0.99f}}, "實儀"},
+        {weighing(firstReading("實儀", other, {0.52f, 0.87f}), 0, {"寶"}),
+         {"寶儀", 0.9f, {0.99f, 0.99f}},
+         "實儀"},
         // A row the second read poorly as a whole (its names) still gives what it is sure
         // of in a Traditional line: 籃 and 隊, not 違 for 章.
         {firstReading("2 巫章廷篮球隧", traditional, {1.0f, 0.99f, 0.87f, 0.94f, 0.64f}),
@@ -635,7 +665,9 @@ TEST(SecondReading, ATraditionalLineTakesTraditionalFormsForSimplifiedOnes) {
         {firstReading("2 巫章廷篮球隧", other, {1.0f, 0.99f, 0.87f, 0.94f, 0.64f}),
          {"2紗違往 籃球隊", 0.45f, {0.98f, 0.85f, 0.69f, 0.79f, 0.99f, 0.99f, 0.99f}},
          "2 巫章廷篮球隧"},
-        {firstReading("實儀", traditional, {0.95f, 0.87f}), {"寶儀", 0.9f, {0.99f, 0.99f}}, "實儀"},
+        {weighing(firstReading("實儀", traditional, {0.95f, 0.87f}), 0, {"寶"}),
+         {"寶儀", 0.9f, {0.99f, 0.99f}},
+         "實儀"},
         // A name starts with the surname the second weighed beside its look-alike...
         {firstReading("7 蒋家豪", traditional),
          {"7 將家豪", 0.9f, {0.9f, 0.8f, 0.9f, 0.9f}, {{}, {"蔣", "有"}, {}, {}}},
@@ -648,6 +680,41 @@ TEST(SecondReading, ATraditionalLineTakesTraditionalFormsForSimplifiedOnes) {
         {firstReading("舞蹈隧", traditional),
          {"舞蹈隊", 0.9f, {0.9f, 0.9f, 0.9f}, {{}, {}, {"吳"}}},
          "舞蹈隊"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(combineReadings(c.first, c.second, inFirst, {}, scriptOf).text, c.expected)
+            << c.first.text << " / " << c.second.text;
+    }
+}
+
+TEST(SecondReading, WhatEitherReaderWeighedLinesTheReadingsUpAndBoundsTheSurnamesTaken) {
+    const auto inFirst = [](const std::string& c) {
+        return c != "隊" && c != "蔣";
+    };
+    constexpr auto traditional = LineScript::traditional;
+    auto unreadSurname = firstReading("于文", traditional);
+    unreadSurname.unread = 1;
+    struct Case {
+        FirstReading first;
+        SecondReader::Reading second;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // 鴻 is the unread ink, not 于: the second weighed 于 for its 於, or the first 於
+        // for its 于, so the two stand for each other.
+        {unreadSurname, {"於鴻文", 0.79f, {0.98f, 0.93f, 0.99f}, {{"于", "和"}, {}, {}}}, "于鴻文"},
+        {weighing(unreadSurname, 0, {"於"}), {"於鴻文", 0.79f, {0.98f, 0.93f, 0.99f}}, "于鴻文"},
+        // A surname the second weighed at a name's start comes in only where the first
+        // weighed it too, or cannot name it: 籃, which the first read as 篮, stays 籃.
+        {weighing(firstReading("篮球隧", traditional, {0.95f}), 0, {"籃"}),
+         {"籃球隊", 0.93f, {0.99f, 0.99f, 0.99f}, {{"侯"}, {}, {}}},
+         "籃球隊"},
+        {weighing(firstReading("篮球隧", traditional, {0.95f}), 0, {"籃", "侯"}),
+         {"籃球隊", 0.93f, {0.99f, 0.99f, 0.99f}, {{"侯"}, {}, {}}},
+         "侯球隊"},
+        {weighing(firstReading("蒋家豪", traditional, {0.95f}), 0, {"将"}),
+         {"將家豪", 0.9f, {0.9f, 0.9f, 0.9f}, {{"蔣"}, {}, {}}},
+         "蔣家豪"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(combineReadings(c.first, c.second, inFirst, {}, scriptOf).text, c.expected)
