@@ -17,9 +17,9 @@ namespace {
 // of the surnames the first recogniser's dictionary lacks and a few it confuses. 涂 stands
 // for 凃, which neither recogniser can name; two surnames both recognisers can name (鍾 and
 // 鐘) are left to them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 17> lookAlikes{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 18> lookAlikes{{
     {"蔣", "將獎漿醬槳"},
-    {"韋", "章違偉圍緯葦衛"},
+    {"韋", "章草違偉圍緯葦衛"},
     {"盧", "慮虛虚廬爐蘆顱"},
     {"凃", "涂塗"},
     {"涂", "塗"},
@@ -27,7 +27,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> lookAlik
     {"陸", "陵睦"},
     {"鍾", "鏈錘"},
     {"蕭", "簫肅嘯"},
-    {"鄧", "登澄"},
+    {"鄧", "登澄邺"},
     {"鄒", "芻趨雛"},
     {"錢", "殘淺賤踐"},
     {"譚", "潭鐔"},
@@ -35,6 +35,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> lookAlik
     {"饒", "繞澆僥"},
     {"馮", "憑凭"},
     {"冼", "洗"},
+    {"趙", "超"},
 }};
 
 // The Simplified form the first recogniser reads for each surname its dictionary lacks
