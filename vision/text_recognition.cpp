@@ -201,6 +201,14 @@ void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pic
                 readSharpened(p, pictures, second, rules);
             }
             combineWithSecond(p, pictures, second, classes, rules, scriptOf);
+            // Traditional forms the first cannot name, taken from the second (隊 for the 隧 of
+            // a Traditional row on a page of both scripts), make a line Traditional by its own
+            // characters; its Simplified forms are then misreadings too (篮 of 篮球隊).
+            if (p.first.script != LineScript::traditional &&
+                lineScript(scriptCount(p.line.text, scriptOf), page) == LineScript::traditional) {
+                p.first.script = LineScript::traditional;
+                combineWithSecond(p, pictures, second, classes, rules, scriptOf);
+            }
             p.confirmed = p.again && p.again->confidence >= rules.minimumConfidence;
         }
     }

@@ -199,9 +199,15 @@ class TextCommandTest(unittest.TestCase):
                              (sc, 300, 260, "喻秀兰"), (sc, 900, 260, "舞蹈队"),
                              (tc, 300, 400, "陳志強"), (tc, 900, 400, "舞蹈隊"),
                              (sc, 300, 540, "屈军"), (sc, 900, 540, "合唱团"),
-                             (tc, 300, 680, "葉俊傑"), (tc, 900, 680, "國中二年級")])
+                             (tc, 300, 680, "葉俊傑"), (tc, 900, 680, "國中二年級"),
+                             (tc, 300, 820, "于鴻文"), (tc, 900, 820, "籃球隊")])
         texts = [r["text"].replace(" ", "") for r in read("roster-text", mixed)]
-        for expected in ("喻秀兰", "舞蹈队", "陳志強", "舞蹈隊", "屈军", "合唱团", "葉俊傑", "國中二年級"):
+        # The first recogniser reads 于鴻文 as 于 and 文 around unread ink, the second as
+        # 於鴻文: 于 and 於 must stand for each other, or 鴻 is lost (于于文). The first reads
+        # 籃球隊 as 篮球隧, sure of each: once 隊 comes from the second, the line is
+        # Traditional and 篮 a misreading too.
+        for expected in ("喻秀兰", "舞蹈队", "陳志強", "舞蹈隊", "屈军", "合唱团", "葉俊傑", "國中二年級",
+                         "于鴻文", "籃球隊"):
             self.assertIn(expected, texts)
 
     def test_simplified_rows_keep_the_simplified_forms_read_surely(self):
