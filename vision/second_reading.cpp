@@ -119,10 +119,12 @@ bool wantsSecondReading(const FirstReading& first, const SecondReadingRules& rul
     }
     // The first recogniser reads a Traditional character its dictionary lacks as a
     // look-alike it knows, often with full confidence (隊 as 隧, 韋 as 章), so every
-    // Traditional line with Chinese in it is read again.
+    // Traditional line with Chinese in it is read again. 隧 is rare on a roster and 隊 of a
+    // team's name common, in Traditional rows of a page mostly Simplified too, so any line
+    // holding 隧 is.
     return std::any_of(first.characters.begin(), first.characters.end(), [&](const auto& c) {
-        return isWideCharacter(c.text) &&
-               (first.script != LineScript::other || c.probability < rules.unsureWide);
+        return isWideCharacter(c.text) && (first.script != LineScript::other ||
+                                           c.probability < rules.unsureWide || c.text == "隧");
     });
 }
 

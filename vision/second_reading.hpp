@@ -101,7 +101,8 @@ struct SecondReadingRules {
 };
 
 // Whether a line is read again: it has unread ink, a wide character the first recogniser
-// was unsure of, or it is a (leaning) Traditional line holding a wide character.
+// was unsure of or 隧 (its sure reading of 隊), or it is a (leaning) Traditional line
+// holding a wide character.
 bool wantsSecondReading(const FirstReading& first, const SecondReadingRules& rules = {});
 
 // Whether the second reader reads a line sharpened: a (leaning) Traditional line whose

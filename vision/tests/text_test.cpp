@@ -430,6 +430,12 @@ TEST(SecondReading, LinesWithUnreadInkUnsureWideCharactersOrTraditionalChineseAr
         {sure, 0, LineScript::leaningTraditional, true},
         // ... unless it holds no Chinese.
         {{{"7", 1, 1, 0.99f}}, 0, LineScript::traditional, false},
+        // 隧 is the first's sure reading of 隊, which a Traditional row on a page mostly
+        // Simplified holds too.
+        {{{"舞", 1, 1, 0.99f}, {"蹈", 3, 3, 0.99f}, {"隧", 5, 5, 0.99f}},
+         0,
+         LineScript::other,
+         true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(wantsSecondReading({c.characters, "", c.unread, c.script}), c.wanted)
