@@ -330,6 +330,16 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
                (isWideCharacter(ours[i]) && unsure(i) &&
                 theirConfidence[j] >= rules.sureCharacter && firstWeighed(i, theirs[j]));
     };
+    // On a page holding Traditional-only characters, a Simplified-only character the first
+    // was unsure of gives way to the Traditional form it weighed there when the second is
+    // sure of that form (级 at 0.83 beside 級, in a Traditional row of a page mostly
+    // Simplified). Only once the page is judged: taken earlier, such forms could tip a page
+    // mostly Simplified into being judged Traditional.
+    const auto weighedTraditionalForm = [&](std::size_t i, std::size_t j) {
+        return first.pageHoldsTraditional && scriptOfCharacter(ours[i]) == Script::simplified &&
+               scriptOfCharacter(theirs[j]) == Script::traditional && unsure(i) &&
+               theirConfidence[j] >= rules.sureCharacter && firstWeighed(i, theirs[j]);
+    };
     // A line the first read no Chinese in (a lone number) takes no Chinese from a second
     // reading it was unsure of.
     const bool wideLine =
@@ -384,7 +394,9 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
             break;
         case Step::replace:
             if ((sureLine || (first.script != LineScript::other && sureOfItself(j))) &&
-                mayReplace(i) && (unknownToFirst(theirs[j]) || traditionalFor(i, j)) &&
+                mayReplace(i) &&
+                (unknownToFirst(theirs[j]) || traditionalFor(i, j) ||
+                 weighedTraditionalForm(i, j)) &&
                 !keepsSurname(i, j, taken(i, j))) {
                 append(taken(i, j), ourIndex[i]);
                 ++combined.taken;

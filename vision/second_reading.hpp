@@ -75,6 +75,9 @@ struct FirstReading {
     int unread = 0; // characters' worth of ink nothing was emitted for
     // Whether the line is Traditional Chinese, so that Simplified forms in it are misreadings.
     LineScript script = LineScript::other;
+    // Whether the page, judged without this line's second reading, holds Traditional-only
+    // characters: a row of it may be Traditional though the first read it in Simplified forms.
+    bool pageHoldsTraditional = false;
 };
 
 struct SecondReadingRules {

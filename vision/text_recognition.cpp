@@ -210,6 +210,9 @@ void readAgain(std::vector<PendingLine>& pending, const std::vector<Bitmap>& pic
                 combineWithSecond(p, pictures, second, classes, rules, scriptOf);
             }
             p.confirmed = p.again && p.again->confidence >= rules.minimumConfidence;
+        } else if (page.traditional > 0 && p.asked) {
+            p.first.pageHoldsTraditional = true;
+            combineWithSecond(p, pictures, second, classes, rules, scriptOf);
         }
     }
     std::map<std::string, std::vector<GlyphInk>> glyphInks;

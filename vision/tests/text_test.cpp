@@ -610,6 +610,11 @@ FirstReading weighing(FirstReading first, std::size_t index, std::vector<std::st
     return first;
 }
 
+FirstReading onPageHoldingTraditional(FirstReading first) {
+    first.pageHoldsTraditional = true;
+    return first;
+}
+
 TEST(SecondReading, ATraditionalLineTakesTraditionalFormsForSimplifiedOnes) {
     const auto inFirst = [](const std::string& c) {
         return c != "吳" && c != "蔣" && c != "隊";
@@ -632,8 +637,25 @@ TEST(SecondReading, ATraditionalLineTakesTraditionalFormsForSimplifiedOnes) {
         // a character the first cannot name.
         {firstReading("1 吴家豪", other), {"1 吳家豪", 0.9f, {}}, "1 吴家豪"},
         {firstReading("1 吴家豪", other, {1.0f, 0.8f}), {"1 吳家豪", 0.9f, {}}, "1 吳家豪"},
-        // a Simplified line keeps its forms
+        // a Simplified line keeps its forms...
         {firstReading("5 张伟", other), {"5 張偉", 0.9f, {}}, "5 张伟"},
+        // ... but on a page holding Traditional-only characters, one the first was unsure
+        // of gives way to the Traditional form it weighed, where the second is sure of it
+        {onPageHoldingTraditional(
+             weighing(firstReading("5 张伟", other, {0.99f, 0.8f}), 1, {"張"})),
+         {"5 張偉", 0.9f, {0.99f, 0.99f, 0.97f}},
+         "5 張伟"},
+        {weighing(firstReading("5 张伟", other, {0.99f, 0.8f}), 1, {"張"}),
+         {"5 張偉", 0.9f, {0.99f, 0.99f, 0.97f}},
+         "5 张伟"},
+        {onPageHoldingTraditional(
+             weighing(firstReading("5 张伟", other, {0.99f, 0.8f}), 1, {"涨"})),
+         {"5 張偉", 0.9f, {0.99f, 0.99f, 0.97f}},
+         "5 张伟"},
+        {onPageHoldingTraditional(
+             weighing(firstReading("5 张伟", other, {0.99f, 0.8f}), 1, {"張"})),
+         {"5 張偉", 0.9f, {0.99f, 0.9f, 0.97f}},
+         "5 张伟"},
         {firstReading("5 张伟", traditional), {"5 张偉", 0.9f, {}}, "5 张偉"},
         // only Simplified-only characters give way...
         {firstReading("3 虚家豪", traditional), {"3 虛家豪", 0.9f, {}}, "3 虚家豪"},
