@@ -309,6 +309,11 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
     const auto unsure = [&](std::size_t i) {
         return ourProbability[i] < rules.unsureWide;
     };
+    // The first was unsure of its character and weighed the second's there, which the second
+    // is sure of.
+    const auto unsureAndWeighed = [&](std::size_t i, std::size_t j) {
+        return unsure(i) && theirConfidence[j] >= rules.sureCharacter && firstWeighed(i, theirs[j]);
+    };
     // A Simplified-only character the first was sure of stays, unless the line is surely
     // Traditional: on a page of both scripts it is a Simplified row's own (队 of 舞蹈队,
     // though the second reads 隊).
@@ -327,8 +332,7 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
             return false;
         }
         return scriptOfCharacter(ours[i]) == Script::simplified ||
-               (isWideCharacter(ours[i]) && unsure(i) &&
-                theirConfidence[j] >= rules.sureCharacter && firstWeighed(i, theirs[j]));
+               (isWideCharacter(ours[i]) && unsureAndWeighed(i, j));
     };
     // On a page holding Traditional-only characters, a Simplified-only character the first
     // was unsure of gives way to the Traditional form it weighed there when the second is
@@ -337,8 +341,7 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
     // mostly Simplified into being judged Traditional.
     const auto weighedTraditionalForm = [&](std::size_t i, std::size_t j) {
         return first.pageHoldsTraditional && scriptOfCharacter(ours[i]) == Script::simplified &&
-               scriptOfCharacter(theirs[j]) == Script::traditional && unsure(i) &&
-               theirConfidence[j] >= rules.sureCharacter && firstWeighed(i, theirs[j]);
+               scriptOfCharacter(theirs[j]) == Script::traditional && unsureAndWeighed(i, j);
     };
     // A line the first read no Chinese in (a lone number) takes no Chinese from a second
     // reading it was unsure of.
@@ -392,13 +395,14 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
             ++i;
             ++j;
             break;
-        case Step::replace:
-            if ((sureLine || (first.script != LineScript::other && sureOfItself(j))) &&
+        case Step::replace: {
+            const bool replaces =
+                (sureLine || (first.script != LineScript::other && sureOfItself(j))) &&
                 mayReplace(i) &&
-                (unknownToFirst(theirs[j]) || traditionalFor(i, j) ||
-                 weighedTraditionalForm(i, j)) &&
-                !keepsSurname(i, j, taken(i, j))) {
-                append(taken(i, j), ourIndex[i]);
+                (unknownToFirst(theirs[j]) || traditionalFor(i, j) || weighedTraditionalForm(i, j));
+            const std::string candidate = replaces ? taken(i, j) : std::string{};
+            if (replaces && !keepsSurname(i, j, candidate)) {
+                append(candidate, ourIndex[i]);
                 ++combined.taken;
             } else {
                 append(ours[i], ourIndex[i]);
@@ -406,6 +410,7 @@ CombinedReading combineReadings(const FirstReading& first, const SecondReader::R
             ++i;
             ++j;
             break;
+        }
         case Step::insert:
             if (isWideCharacter(theirs[j]) &&
                 ((combined.stillUnread > 0 && (sureLine || sureOfItself(j))) ||
